@@ -1,0 +1,27 @@
+# Source lists, one per layer. Add new files here.
+
+set(KESTRUM_CORE_SOURCES
+  frame/DAudioEffect.cpp
+  frame/DAudioEffectX.cpp
+  frame/VSTWrapper.cpp
+  frame/PluginEntry.cpp
+  frame/MessageBox.cpp
+  params/VSTParameterHost.cpp
+  effect/EffParams.cpp
+  effect/EffDataModule.cpp
+)
+
+# Windows-only pieces of the core (message box).
+set(KESTRUM_WIN32_SOURCES
+  frame/MessageBoxWin32.cpp
+)
+
+# Linux stand-ins for the Windows-only pieces.
+set(KESTRUM_POSIX_SOURCES
+  frame/MessageBoxPosix.cpp
+)
+
+# The library entry (main) lives only in the plug-in binary, never in the core that tests link.
+set(KESTRUM_ENTRY_SOURCES
+  frame/PluginMain.cpp
+)

@@ -1,0 +1,5 @@
+#include "effect/EffDataModule.h"
+
+TEffectDataModule::TEffectDataModule() = default;
+
+TEffectDataModule::~TEffectDataModule() = default;

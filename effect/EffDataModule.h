@@ -1,0 +1,11 @@
+// TEffectDataModule: the library-wide data shared read-only by every effect instance and its
+// editor (the skin pictures). Created when the library is loaded, released when it is unloaded.
+#pragma once
+
+class TEffectDataModule {
+ public:
+  TEffectDataModule();
+  ~TEffectDataModule();
+  TEffectDataModule(const TEffectDataModule&) = delete;
+  TEffectDataModule& operator=(const TEffectDataModule&) = delete;
+};

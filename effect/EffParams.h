@@ -1,0 +1,44 @@
+// TEffParameters: the data module of one effect instance. It holds the parameter host
+// (ParamHost), the processing events component (EffectProcessor), the effect's chunk data and
+// the handlers that the two components fire.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "params/VSTParameterHost.h"
+
+class TEffParameters {
+ public:
+  // Loads the stored design: host settings and parameters into ParamHost, event bindings into
+  // EffectProcessor; then EffectProcessor builds the processing state (OnCreate).
+  TEffParameters();
+  ~TEffParameters();
+  TEffParameters(const TEffParameters&) = delete;
+  TEffParameters& operator=(const TEffParameters&) = delete;
+
+  TVSTParameterHost* ParamHost() { return FParamHost.get(); }
+  TVSTEffect* EffectProcessor() { return FEffectProcessor.get(); }
+
+  // The effect's state outside the parameter set; word 1 is the saturation model index.
+  int32_t ChunkData[16] = {};
+
+ private:
+  void LoadHostSettings();
+  void BindEffectProcessor();
+
+  // EffectProcessor's handlers.
+  void EffectProcessorCreate(void* sender);
+  void EffectProcessorDestroy(void* sender);
+  void EffectProcessorProcessS2S(TVSTEffect& effect, PVSTEffectOnProcessRecord record);
+  void EffectProcessorProcessS2Sm(TVSTEffect& effect, PVSTEffectOnProcessRecord record);
+  void EffectProcessorNewSamplingFrequency(void* sender);
+  void EffectProcessorNewBlockSize(void* sender);
+  void EffectProcessorClear(void* sender);
+  std::unique_ptr<TEditorForm> EffectProcessorCreateEditor(TSysWindow sysWindow);
+  void EffectProcessorEditorClosed(void* sender);
+
+  // Declared first: destroyed last, after the processing component has released its state.
+  std::unique_ptr<TVSTParameterHost> FParamHost;
+  std::unique_ptr<TVSTEffect> FEffectProcessor;
+};

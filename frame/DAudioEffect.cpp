@@ -1,0 +1,224 @@
+#include "frame/DAudioEffect.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "frame/HostEntry.h"
+#include "frame/MessageBox.h"
+#include "frame/PluginError.h"
+
+// The five C entries of the record. Each finds its effect object through the record and turns
+// an error of ours into a message box and a neutral answer, so the host never sees an exception.
+namespace {
+
+std::string EntryFailureText(const char* entry, const EPluginError& error) {
+  return std::string("Exception during \"") + entry + "\": " + error.Message();
+}
+
+VstIntPtr VSTCALLBACK KESTRUM_HOST_ENTRY dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
+                                                             VstIntPtr value, void* ptr, float opt) {
+  AudioEffect* effect = AudioEffect::FromRecord(e);
+  if (!effect) return 0;
+  try {
+    if (opcode == effClose) {
+      effect->dispatcher(opcode, index, value, ptr, opt);
+      delete effect;
+      return 1;
+    }
+    return effect->dispatcher(opcode, index, value, ptr, opt);
+  } catch (const EPluginError& error) {
+    ShowPluginMessage(EntryFailureText("dispatchEffectClass", error) + " (" + std::to_string(opcode) + " " +
+                      std::to_string(index) + " " + std::to_string(value) + ")");
+    return 0;
+  }
+}
+
+float VSTCALLBACK KESTRUM_HOST_ENTRY getParameterClass(AEffect* e, VstInt32 index) {
+  AudioEffect* effect = AudioEffect::FromRecord(e);
+  if (!effect) return 0.0f;
+  try {
+    return effect->getParameter(index);
+  } catch (const EPluginError& error) {
+    ShowPluginMessage(EntryFailureText("getParameterClass", error));
+    return 0.0f;
+  }
+}
+
+void VSTCALLBACK KESTRUM_HOST_ENTRY setParameterClass(AEffect* e, VstInt32 index, float value) {
+  AudioEffect* effect = AudioEffect::FromRecord(e);
+  if (!effect) return;
+  try {
+    effect->setParameter(index, value);
+  } catch (const EPluginError& error) {
+    ShowPluginMessage(EntryFailureText("setParameterClass", error));
+  }
+}
+
+void VSTCALLBACK KESTRUM_HOST_ENTRY processClass(AEffect* e, float** inputs, float** outputs,
+                                                VstInt32 sampleFrames) {
+  AudioEffect* effect = AudioEffect::FromRecord(e);
+  if (!effect) return;
+  try {
+    effect->process(inputs, outputs, sampleFrames);
+  } catch (const EPluginError& error) {
+    ShowPluginMessage(EntryFailureText("processClass", error));
+  }
+}
+
+void VSTCALLBACK KESTRUM_HOST_ENTRY processClassReplacing(AEffect* e, float** inputs, float** outputs,
+                                                         VstInt32 sampleFrames) {
+  AudioEffect* effect = AudioEffect::FromRecord(e);
+  if (!effect) return;
+  try {
+    effect->processReplacing(inputs, outputs, sampleFrames);
+  } catch (const EPluginError& error) {
+    ShowPluginMessage(EntryFailureText("processClassReplacing", error));
+  }
+}
+
+bool IsWithinInt32(VstIntPtr value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+}  // namespace
+
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
+    : numPrograms(numPrograms), numParams(numParams), audioMaster(audioMaster) {
+  std::memset(&cEffect, 0, sizeof(cEffect));
+  cEffect.magic = kEffectMagic;
+  cEffect.dispatcher = dispatchEffectClass;
+  cEffect.process = processClass;
+  cEffect.setParameter = setParameterClass;
+  cEffect.getParameter = getParameterClass;
+  cEffect.numPrograms = numPrograms;
+  cEffect.numParams = numParams;
+  cEffect.numInputs = 1;
+  cEffect.numOutputs = 2;
+  cEffect.flags = 0;
+  cEffect.ioRatio = 1.0f;
+  cEffect.object = this;
+  cEffect.user = nullptr;
+  cEffect.uniqueID = CCONST('N', 'o', 'E', 'f');
+  cEffect.version = 1;
+  cEffect.processReplacing = processClassReplacing;
+}
+
+AudioEffect::~AudioEffect() {
+  releaseEditor();
+  cEffect.object = nullptr;
+  cEffect.magic = 0;
+}
+
+AudioEffect* AudioEffect::FromRecord(AEffect* effect) {
+  if (!effect || effect->magic != kEffectMagic) return nullptr;
+  return static_cast<AudioEffect*>(effect->object);
+}
+
+void AudioEffect::releaseEditor() {
+  AEffEditor* old = editor;
+  editor = nullptr;
+  setFlag(effFlagsHasEditor, false);
+  delete old;
+}
+
+void AudioEffect::setEditor(AEffEditor* newEditor) {
+  editor = newEditor;
+  setFlag(effFlagsHasEditor, newEditor != nullptr);
+}
+
+void AudioEffect::setFlag(VstInt32 mask, bool state) {
+  if (state)
+    cEffect.flags |= mask;
+  else
+    cEffect.flags &= ~mask;
+}
+
+VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
+  setParameter(index, value);
+  callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+VstInt32 AudioEffect::getMasterVersion() {
+  const VstIntPtr version = callHost(audioMasterVersion);
+  return version != 0 ? static_cast<VstInt32>(version) : 1;
+}
+
+VstInt32 AudioEffect::getCurrentUniqueId() { return static_cast<VstInt32>(callHost(audioMasterCurrentId)); }
+
+void AudioEffect::masterIdle() { callHost(audioMasterIdle); }
+
+bool AudioEffect::isInputConnected(VstInt32 input) { return callHost(audioMasterPinConnected, input, 0) == 0; }
+
+bool AudioEffect::isOutputConnected(VstInt32 output) { return callHost(audioMasterPinConnected, output, 1) == 0; }
+
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  char* text = static_cast<char*>(ptr);
+  switch (opcode) {
+    case effOpen:
+      open();
+      return 0;
+    case effClose:
+      close();
+      return 0;
+    case effSetProgram:
+      // The store has no slot before the first program nor after the last one.
+      if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
+      return 0;
+    case effGetProgram:
+      return getProgram();
+    case effSetProgramName:
+      if (text) setProgramName(text);
+      return 0;
+    case effGetProgramName:
+      if (text) getProgramName(text);
+      return 0;
+    case effGetParamLabel:
+      if (text) getParameterLabel(index, text);
+      return 0;
+    case effGetParamDisplay:
+      if (text) getParameterDisplay(index, text);
+      return 0;
+    case effGetParamName:
+      if (text) getParameterName(index, text);
+      return 0;
+    case effGetVu:
+      return static_cast<VstIntPtr>(std::lround(getVu() * 32767.0f));
+    case effSetSampleRate:
+      // A rate that is not a positive finite number would poison every filter: refuse it.
+      if (std::isfinite(opt) && opt > 0.0f) setSampleRate(opt);
+      return 0;
+    case effSetBlockSize:
+      if (value >= 1 && IsWithinInt32(value)) setBlockSize(static_cast<VstInt32>(value));
+      return 0;
+    case effMainsChanged:
+      if (value == 0)
+        suspend();
+      else
+        resume();
+      return 0;
+    case effEditGetRect:
+      if (editor && ptr) return editor->getRect(static_cast<ERect**>(ptr));
+      return 0;
+    case effEditOpen:
+      return editor ? editor->open(ptr) : 0;
+    case effEditClose:
+      if (editor) editor->close();
+      return 0;
+    case effEditIdle:
+      if (editor) editor->idle();
+      return 0;
+    case effIdentify:
+      return CCONST('N', 'v', 'E', 'f');
+    case effGetChunk:
+      return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+    case effSetChunk:
+      if (!ptr || !IsWithinInt32(value)) return 0;
+      return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "frame/MessageBox.h"
+
+void SystemMessageBox(const std::string& text) {
+  std::fprintf(stderr, "Kestrum Ardentwerker: %s\n", text.c_str());
+  std::fflush(stderr);
+}

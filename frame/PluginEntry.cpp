@@ -1,0 +1,77 @@
+#include "frame/PluginEntry.h"
+
+#include <string>
+
+#include "effect/EffDataModule.h"
+#include "effect/EffParams.h"
+#include "frame/MessageBox.h"
+#include "frame/PluginError.h"
+#include "frame/VSTWrapper.h"
+
+namespace {
+
+// Written only at library attach and detach.
+TEffectDataModule* SharedDataModule = nullptr;
+
+std::unique_ptr<TEffParameters> CreateDefaultDataModule() { return std::make_unique<TEffParameters>(); }
+
+AudioEffect* CreateDefaultEffect(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule) {
+  TVSTParameterHost* paramHost = dataModule->ParamHost();
+  TVSTEffect* effectProcessor = dataModule->EffectProcessor();
+  return new TVSTEffectBase(audioMaster, dataModule, paramHost, effectProcessor);
+}
+
+std::unique_ptr<TEffectDataModule> CreateDefaultSkinDataModule() { return std::make_unique<TEffectDataModule>(); }
+
+}  // namespace
+
+const TInstanceFactory& DefaultInstanceFactory() {
+  static const TInstanceFactory factory{CreateDefaultDataModule, CreateDefaultEffect};
+  return factory;
+}
+
+TEffectDataModule* EffectDataModule() { return SharedDataModule; }
+
+void LibraryAttach(std::unique_ptr<TEffectDataModule> (*createDataModule)()) {
+  if (!createDataModule) createDataModule = CreateDefaultSkinDataModule;
+  delete SharedDataModule;
+  SharedDataModule = nullptr;
+  try {
+    SharedDataModule = createDataModule().release();
+  } catch (const EPluginError& error) {
+    ShowPluginMessage("Exception during creation of plug-in data module: " + error.Message());
+  }
+}
+
+void LibraryDetach() {
+  delete SharedDataModule;
+  SharedDataModule = nullptr;
+}
+
+AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFactory& factory) {
+  if (!audioMaster) return nullptr;
+  if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  if (!SharedDataModule) {
+    ShowPluginMessage("Cannot initialize plug-in because its data module was not created");
+    return nullptr;
+  }
+
+  std::unique_ptr<TEffParameters> dataModule;
+  try {
+    dataModule = factory.CreateDataModule();
+    if (!dataModule) throw EPluginError("no data module was created");
+  } catch (const EPluginError& error) {
+    ShowPluginMessage("Exception during plug-in's params creation: " + error.Message());
+    return nullptr;
+  }
+
+  try {
+    // The effect object takes the data module first; if it fails before that, dataModule
+    // still owns it here and releases it on the way out.
+    AudioEffect* effect = factory.CreateEffect(audioMaster, dataModule);
+    return effect->getAeffect();
+  } catch (const EPluginError& error) {
+    ShowPluginMessage("Exception during plug-in creation: " + error.Message());
+    return nullptr;
+  }
+}

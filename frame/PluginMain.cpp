@@ -1,0 +1,20 @@
+// The exported entry of the plug-in binary. On Windows the .def file exports VSTPluginMain
+// under the name main; on Linux both names are exported.
+#include "frame/HostEntry.h"
+#include "frame/PluginEntry.h"
+
+#if defined(_WIN32)
+#define KESTRUM_EXPORT
+#else
+#define KESTRUM_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" KESTRUM_EXPORT KESTRUM_HOST_ENTRY AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
+  return CreateEffectInstance(audioMaster);
+}
+
+#if !defined(_WIN32)
+// C++ reserves the name main for programs, so the alias is made at the symbol level.
+extern "C" KESTRUM_EXPORT AEffect* VSTPluginMainAlias(audioMasterCallback audioMaster) __asm__("main")
+    __attribute__((alias("VSTPluginMain")));
+#endif

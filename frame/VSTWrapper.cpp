@@ -1,0 +1,239 @@
+#include "frame/VSTWrapper.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/EffParams.h"
+#include "frame/HostText.h"
+#include "frame/PluginError.h"
+#include "params/VSTParameterHost.h"
+
+namespace {
+
+constexpr std::size_t kProgramNameCell = 41;       // 40 characters and a NUL
+constexpr std::size_t kStoredProgramNameLength = 40;
+constexpr std::size_t kShownProgramNameLength = 24;
+
+TVSTParameterHost& RequireParamHost(TVSTParameterHost* paramHost) {
+  if (!paramHost) throw EPluginError("the data module has no parameter host");
+  return *paramHost;
+}
+
+VstInt32 VisibleProgramCount(TVSTParameterHost* paramHost) { return RequireParamHost(paramHost).ProgramCount() - 1; }
+
+VstInt32 ParameterCount(TVSTParameterHost* paramHost) { return RequireParamHost(paramHost).Parameters.Count(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TVSTEditorBase
+
+TVSTEditorBase::TVSTEditorBase(AudioEffect* effect, TVSTEffect* effectProcessor, TVSTParameterHost* paramHost)
+    : AEffEditor(effect), ParamHost(paramHost), EffectProcessor(effectProcessor) {}
+
+// An effect closed with its editor open releases the window without telling the data module.
+TVSTEditorBase::~TVSTEditorBase() { Form.reset(); }
+
+VstInt32 TVSTEditorBase::getRect(ERect** rect) {
+  EditorRect.top = 0;
+  EditorRect.left = 0;
+  EditorRect.bottom = static_cast<VstInt16>(ParamHost->EditorHeight);
+  EditorRect.right = static_cast<VstInt16>(ParamHost->EditorWidth);
+  *rect = &EditorRect;
+  return 1;
+}
+
+VstInt32 TVSTEditorBase::open(void* parentWindow) {
+  if (Form) return 0;
+  systemWindow = parentWindow;
+  // An error while creating the window goes on to the dispatcher's guard.
+  Form = EffectProcessor->DoCreateEditor(parentWindow);
+  try {
+    if (!Form) throw EPluginError("no editor window was created");
+    Form->PlaceAndShow(0, 0, ParamHost->EditorWidth, ParamHost->EditorHeight);
+    return 1;
+  } catch (...) {
+    // A window that cannot be placed or shown is dropped quietly; the host sees 0.
+    Form.reset();
+    return 0;
+  }
+}
+
+void TVSTEditorBase::close() {
+  if (!Form) return;
+  if (EffectProcessor->OnEditorClosed) EffectProcessor->OnEditorClosed(this);
+  Form.reset();
+}
+
+void TVSTEditorBase::update() {
+  if (Form) Form->Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVSTEffectBase
+
+TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule,
+                               TVSTParameterHost* paramHost, TVSTEffect* effectProcessor)
+    : AudioEffectX(audioMaster, VisibleProgramCount(paramHost), ParameterCount(paramHost)),
+      FDataModule(std::move(dataModule)),
+      ParamHost(paramHost),
+      EffectProcessor(effectProcessor) {
+  if (!FDataModule) throw EPluginError("no data module was given to the effect");
+  if (!EffectProcessor) throw EPluginError("the data module has no processing component");
+  InstallParamHostHandlers();
+  EffectProcessor->SetVSTParamHost(ParamHost);
+
+  // Program store: every program starts with the default name.
+  const VstInt32 slots = ParamHost->ProgramCount();
+  ProgramNames.assign(static_cast<std::size_t>(slots) * kProgramNameCell, '\0');
+  for (VstInt32 slot = 0; slot < slots; ++slot)
+    CopyHostText(&ProgramNames[static_cast<std::size_t>(slot) * kProgramNameCell], ParamHost->DefaultProgramName,
+                 kStoredProgramNameLength);
+
+  curProgram = -1;
+  setProgram(0);
+  ApplyHostSettings();
+  if (EffectProcessor->HasEditor) setEditor(new TVSTEditorBase(this, EffectProcessor, ParamHost));
+}
+
+TVSTEffectBase::~TVSTEffectBase() {
+  // Editor first (it may hold the editor window), then the store; the data module goes last.
+  releaseEditor();
+  ParamHost->OnAutomate = nullptr;
+  ParamHost->OnReset = nullptr;
+  ParamHost->OnCopy = nullptr;
+  ParamHost->OnExchange = nullptr;
+}
+
+void TVSTEffectBase::InstallParamHostHandlers() {
+  ParamHost->OnAutomate = [this](TVSTParameter& param, float value) { AutomateParameter(param, value); };
+}
+
+void TVSTEffectBase::ApplyHostSettings() {
+  setNumInputs(ParamHost->InChannelCount());
+  setNumOutputs(ParamHost->OutChannelCount());
+  canMono(ParamHost->CanMono);
+  canProcessReplacing(ParamHost->CanProcessReplacing);
+  setInitialDelay(EffectProcessor->GetDelay());
+  programsAreChunks(ParamHost->ProgramsAreChunks);
+  setUniqueID(PackUniqueId(ParamHost->UniqueId));
+}
+
+VstInt32 TVSTEffectBase::PackUniqueId(const std::string& uniqueId) {
+  std::string code = uniqueId.substr(0, 4);
+  while (code.size() < 4) code += 'x';
+  return CCONST(code[0], code[1], code[2], code[3]);
+}
+
+void TVSTEffectBase::AutomateParameter(TVSTParameter& param, float value) {
+  setParameterAutomated(param.Index(), value);
+}
+
+void TVSTEffectBase::setSampleRate(float rate) {
+  AudioEffectX::setSampleRate(rate);
+  ParamHost->SetSamplingFrequency(static_cast<int32_t>(std::nearbyint(rate)));
+}
+
+void TVSTEffectBase::setBlockSize(VstInt32 size) {
+  AudioEffectX::setBlockSize(size);
+  ParamHost->SetBlockSize(size);
+}
+
+void TVSTEffectBase::setParameter(VstInt32 index, float value) {
+  if (!ParamHost->Parameters.IsValidIndex(index)) return;
+  if (!(value >= 0.0f)) value = 0.0f;
+  if (value > 1.0f) value = 1.0f;
+  ParamHost->Parameters[index].SetNormalizedValue(value);
+}
+
+float TVSTEffectBase::getParameter(VstInt32 index) {
+  if (!ParamHost->Parameters.IsValidIndex(index)) return 0.0f;
+  return ParamHost->Parameters[index].NormalizedValue();
+}
+
+void TVSTEffectBase::getParameterLabel(VstInt32 index, char* label) {
+  const bool valid = ParamHost->Parameters.IsValidIndex(index);
+  CopyHostText(label, valid ? ParamHost->Parameters[index].DisplayLabel() : std::string(), kVstMaxTextLength);
+}
+
+void TVSTEffectBase::getParameterDisplay(VstInt32 index, char* text) {
+  const bool valid = ParamHost->Parameters.IsValidIndex(index);
+  CopyHostText(text, valid ? ParamHost->Parameters[index].StrValue() : std::string(), kVstMaxTextLength);
+}
+
+void TVSTEffectBase::getParameterName(VstInt32 index, char* text) {
+  const bool valid = ParamHost->Parameters.IsValidIndex(index);
+  CopyHostText(text, valid ? ParamHost->Parameters[index].Name() : std::string(), kVstMaxTextLength);
+}
+
+void TVSTEffectBase::setProgram(VstInt32 program) {
+  if (program < 0) return;
+  const VstInt32 lastVisible = ParamHost->ProgramCount() - 2;
+  if (program > lastVisible) program = lastVisible;
+  curProgram = program;
+}
+
+std::string TVSTEffectBase::ProgramName(VstInt32 program) const {
+  return ReadBoundedText(&ProgramNames[static_cast<std::size_t>(program) * kProgramNameCell],
+                         kStoredProgramNameLength);
+}
+
+void TVSTEffectBase::setProgramName(char* name) {
+  if (!name || curProgram < 0) return;
+  char* cell = &ProgramNames[static_cast<std::size_t>(curProgram) * kProgramNameCell];
+  std::memset(cell, 0, kProgramNameCell);
+  CopyHostText(cell, ReadBoundedText(name, kStoredProgramNameLength), kStoredProgramNameLength);
+}
+
+void TVSTEffectBase::getProgramName(char* name) {
+  if (curProgram < 0) {
+    CopyHostText(name, std::string(), kShownProgramNameLength);
+    return;
+  }
+  CopyHostText(name, ProgramName(curProgram), kShownProgramNameLength);
+}
+
+bool TVSTEffectBase::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
+  if (category != -1 && category != 0) return false;
+  if (index < 0 || index >= numPrograms) return false;
+  return CopyHostText(text, ProgramName(index), kShownProgramNameLength);
+}
+
+void TVSTEffectBase::suspend() { EffectProcessor->DoClear(); }
+
+void TVSTEffectBase::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  DoProcess(inputs, outputs, false, sampleFrames);
+}
+
+void TVSTEffectBase::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  DoProcess(inputs, outputs, true, sampleFrames);
+}
+
+void TVSTEffectBase::DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames) {
+  // Audio thread: no allocation, no lock. A host passing no buffers gets nothing done.
+  if (!inputs || !outputs || sampleFrames <= 0) return;
+  const int32_t inCount = ParamHost->InChannelCount();
+  const int32_t outCount = ParamHost->OutChannelCount();
+  TVSTEffectOnProcessRecord record;
+  for (int32_t i = 0; i < inCount; ++i) {
+    if (!inputs[i]) return;
+    record.Inputs[i] = inputs[i];
+  }
+  for (int32_t i = 0; i < outCount; ++i) {
+    if (!outputs[i]) return;
+    record.Outputs[i] = outputs[i];
+  }
+  record.SampleFrames = sampleFrames;
+  record.Replacing = replacing ? -1 : 0;
+
+  if (inCount == 1 && outCount == 1)
+    EffectProcessor->DoProcessM2M(&record);
+  else if (inCount == 1 && outCount == 2)
+    EffectProcessor->DoProcessS2Sm(&record);
+  else if (inCount == 2 && outCount == 2) {
+    if (record.Inputs[0] != record.Inputs[1])
+      EffectProcessor->DoProcessS2S(&record);
+    else
+      EffectProcessor->DoProcessS2Sm(&record);
+  }
+}

@@ -1,0 +1,81 @@
+// TVSTEffectBase binds the VST 2 effect object to this plug-in's components: parameter access
+// goes to the parameter host, processing and state events to the processing component, editor
+// requests to TVSTEditorBase, which creates and owns the editor window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/DAudioEffectX.h"
+#include "frame/EditorForm.h"
+
+class TEffParameters;
+class TVSTParameterHost;
+class TVSTParameter;
+class TVSTEffect;
+
+// The editor object: answers the host's size, open, close and idle requests.
+class TVSTEditorBase : public AEffEditor {
+ public:
+  TVSTEditorBase(AudioEffect* effect, TVSTEffect* effectProcessor, TVSTParameterHost* paramHost);
+  ~TVSTEditorBase() override;
+
+  VstInt32 getRect(ERect** rect) override;
+  VstInt32 open(void* parentWindow) override;
+  void close() override;
+  void update() override;
+  bool IsOpen() const { return Form != nullptr; }
+
+ private:
+  TVSTParameterHost* ParamHost;
+  TVSTEffect* EffectProcessor;
+  std::unique_ptr<TEditorForm> Form;
+  ERect EditorRect{};
+};
+
+class TVSTEffectBase : public AudioEffectX {
+ public:
+  // Takes the data module out of dataModule first, so that it is released exactly once
+  // whatever happens later in construction.
+  TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule,
+                 TVSTParameterHost* paramHost, TVSTEffect* effectProcessor);
+  ~TVSTEffectBase() override;
+
+  void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 size) override;
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  void suspend() override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  VstInt32 getPlugCategory() override { return kPlugCategEffect; }
+
+  // Sets a parameter as the host would and reports the change to the host (OnAutomate).
+  void AutomateParameter(TVSTParameter& param, float value);
+
+  TEffParameters* DataModule() const { return FDataModule.get(); }
+
+  // 'KREP' from "KREP"; shorter texts are padded with 'x'.
+  static VstInt32 PackUniqueId(const std::string& uniqueId);
+
+ private:
+  void InstallParamHostHandlers();
+  void ApplyHostSettings();
+  void DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames);
+  std::string ProgramName(VstInt32 program) const;
+
+  // Declared first: destroyed last, after the program store.
+  std::unique_ptr<TEffParameters> FDataModule;
+  TVSTParameterHost* ParamHost;
+  TVSTEffect* EffectProcessor;
+  // Program store: one 41-byte name cell per slot.
+  std::vector<char> ProgramNames;
+};

@@ -1,0 +1,110 @@
+// Library attach/detach and instance creation through main's body, with every failure path.
+#include <gtest/gtest.h>
+
+#include "effect/EffDataModule.h"
+#include "effect/EffParams.h"
+#include "frame/PluginEntry.h"
+#include "frame/PluginError.h"
+#include "frame/VSTWrapper.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+class PluginEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LibraryAttach(); }
+  void TearDown() override { LibraryAttach(); }  // leave a working library for other tests
+  TTestHost host;
+};
+
+void Close(AEffect* effect) { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
+
+std::unique_ptr<TEffectDataModule> FailingSkin() { throw EPluginError("no skin"); }
+std::unique_ptr<TEffParameters> FailingDataModule() { throw EPluginError("no params"); }
+
+bool DataModuleWasTaken = false;
+AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TEffParameters>& dataModule) {
+  // Takes the data module as the real effect object does, then fails.
+  std::unique_ptr<TEffParameters> taken = std::move(dataModule);
+  DataModuleWasTaken = taken != nullptr;
+  throw EPluginError("construction failed");
+}
+
+AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule) {
+  TVSTParameterHost* paramHost = dataModule->ParamHost();
+  return new TVSTEffectBase(audioMaster, dataModule, paramHost, nullptr);
+}
+
+}  // namespace
+
+TEST_F(PluginEntryTest, HostRefusingTheVersionGetsNoRecordAndNoMessage) {
+  TTestHost::VersionAnswer = 0;
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
+  EXPECT_TRUE(TTestHost::Messages.empty());
+  ASSERT_EQ(TTestHost::Calls.size(), 1u);
+  EXPECT_EQ(TTestHost::Calls[0].effect, nullptr);
+  EXPECT_EQ(TTestHost::Calls[0].opcode, audioMasterVersion);
+}
+
+TEST_F(PluginEntryTest, NullCallbackGetsNoRecord) { EXPECT_EQ(CreateEffectInstance(nullptr), nullptr); }
+
+TEST_F(PluginEntryTest, FailedSkinCreationIsShownAndEveryMainFails) {
+  LibraryAttach(FailingSkin);
+  ASSERT_EQ(TTestHost::Messages.size(), 1u);
+  EXPECT_EQ(TTestHost::Messages[0], "Exception during creation of plug-in data module: no skin");
+  EXPECT_EQ(EffectDataModule(), nullptr);
+
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
+  ASSERT_EQ(TTestHost::Messages.size(), 3u);
+  EXPECT_EQ(TTestHost::Messages[2], "Cannot initialize plug-in because its data module was not created");
+}
+
+TEST_F(PluginEntryTest, DetachReleasesTheSkinDataModule) {
+  EXPECT_NE(EffectDataModule(), nullptr);
+  LibraryDetach();
+  EXPECT_EQ(EffectDataModule(), nullptr);
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
+}
+
+TEST_F(PluginEntryTest, DataModuleFailureIsShownWithItsText) {
+  const TInstanceFactory factory{FailingDataModule, DefaultInstanceFactory().CreateEffect};
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, factory), nullptr);
+  ASSERT_EQ(TTestHost::Messages.size(), 1u);
+  EXPECT_EQ(TTestHost::Messages[0], "Exception during plug-in's params creation: no params");
+}
+
+TEST_F(PluginEntryTest, EffectFailureReleasesTheDataModuleAndLeavesTheLibraryUsable) {
+  DataModuleWasTaken = false;
+  const TInstanceFactory failing{DefaultInstanceFactory().CreateDataModule, FailingEffect};
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, failing), nullptr);
+  EXPECT_TRUE(DataModuleWasTaken);
+  ASSERT_EQ(TTestHost::Messages.size(), 1u);
+  EXPECT_EQ(TTestHost::Messages[0], "Exception during plug-in creation: construction failed");
+
+  // The real effect object fails after taking the data module (sanitizer runs catch a double release).
+  const TInstanceFactory broken{DefaultInstanceFactory().CreateDataModule, EffectWithoutProcessor};
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, broken), nullptr);
+  EXPECT_EQ(TTestHost::Messages.back(), "Exception during plug-in creation: the data module has no processing component");
+
+  AEffect* effect = CreateEffectInstance(TTestHost::Callback);
+  ASSERT_NE(effect, nullptr);
+  Close(effect);
+}
+
+TEST_F(PluginEntryTest, TwoInstancesAreIndependent) {
+  AEffect* first = CreateEffectInstance(TTestHost::Callback);
+  AEffect* second = CreateEffectInstance(TTestHost::Callback);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first->object, second->object);
+
+  first->dispatcher(first, effSetProgram, 0, 5, nullptr, 0.0f);
+  EXPECT_EQ(first->dispatcher(first, effGetProgram, 0, 0, nullptr, 0.0f), 5);
+  EXPECT_EQ(second->dispatcher(second, effGetProgram, 0, 0, nullptr, 0.0f), 0);
+
+  EXPECT_EQ(first->dispatcher(first, effClose, 0, 0, nullptr, 0.0f), 1);
+  EXPECT_NE(EffectDataModule(), nullptr);
+  EXPECT_EQ(second->dispatcher(second, effIdentify, 0, 0, nullptr, 0.0f), CCONST('N', 'v', 'E', 'f'));
+  Close(second);
+}

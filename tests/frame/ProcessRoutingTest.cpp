@@ -1,0 +1,102 @@
+// DoProcess: which processing event a call reaches for each channel layout, and suspend.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effect/EffParams.h"
+#include "frame/VSTWrapper.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+struct TRoutingProbe {
+  int stereo = 0;
+  int mono = 0;
+  int monoToMono = 0;
+  int clears = 0;
+  TVSTEffectOnProcessRecord last{};
+};
+
+class ProcessRoutingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dataModule = std::make_unique<TEffParameters>();
+    paramHost = dataModule->ParamHost();
+    processor = dataModule->EffectProcessor();
+    processor->OnProcessS2S = [this](TVSTEffect&, PVSTEffectOnProcessRecord r) { ++probe.stereo, probe.last = *r; };
+    processor->OnProcessS2Sm = [this](TVSTEffect&, PVSTEffectOnProcessRecord r) { ++probe.mono, probe.last = *r; };
+    processor->OnClear = [this](void*) { ++probe.clears; };
+    effect = std::make_unique<TVSTEffectBase>(TTestHost::Callback, dataModule, paramHost, processor);
+  }
+
+  TTestHost host;
+  TRoutingProbe probe;
+  TVSTParameterHost* paramHost = nullptr;
+  TVSTEffect* processor = nullptr;
+  std::unique_ptr<TVSTEffectBase> effect;
+  std::vector<float> left = std::vector<float>(64, 0.25f), right = std::vector<float>(64, 0.5f);
+  std::vector<float> outLeft = std::vector<float>(64, 7.0f), outRight = std::vector<float>(64, 7.0f);
+};
+
+}  // namespace
+
+TEST_F(ProcessRoutingTest, TwoDifferentInputsTakeTheStereoPath) {
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  effect->processReplacing(inputs, outputs, 64);
+  EXPECT_EQ(probe.stereo, 1);
+  EXPECT_EQ(probe.mono, 0);
+  EXPECT_EQ(probe.last.Inputs[1], right.data());
+  EXPECT_EQ(probe.last.Outputs[0], outLeft.data());
+  EXPECT_EQ(probe.last.SampleFrames, 64);
+  EXPECT_EQ(probe.last.Replacing, -1);
+
+  effect->process(inputs, outputs, 32);
+  EXPECT_EQ(probe.stereo, 2);
+  EXPECT_EQ(probe.last.Replacing, 0);
+}
+
+TEST_F(ProcessRoutingTest, OneBufferOnBothInputsTakesTheMonoPath) {
+  float* inputs[2] = {left.data(), left.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  effect->processReplacing(inputs, outputs, 64);
+  EXPECT_EQ(probe.mono, 1);
+  EXPECT_EQ(probe.stereo, 0);
+
+  paramHost->SetInChannelCount(1);
+  effect->processReplacing(inputs, outputs, 64);
+  EXPECT_EQ(probe.mono, 2);
+}
+
+TEST_F(ProcessRoutingTest, LayoutsWithoutAHandlerLeaveTheOutputsAlone) {
+  paramHost->SetInChannelCount(1);
+  paramHost->SetOutChannelCount(1);  // the one-to-one event is not bound
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  effect->processReplacing(inputs, outputs, 64);
+  paramHost->SetInChannelCount(3);
+  paramHost->SetOutChannelCount(2);
+  float* three[3] = {left.data(), right.data(), left.data()};
+  effect->processReplacing(three, outputs, 64);
+  EXPECT_EQ(probe.stereo + probe.mono, 0);
+  EXPECT_EQ(outLeft[0], 7.0f);
+}
+
+TEST_F(ProcessRoutingTest, MissingBuffersAndEmptyBlocksAreNotProcessed) {
+  float* inputs[2] = {left.data(), nullptr};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  effect->processReplacing(inputs, outputs, 64);
+  effect->processReplacing(nullptr, outputs, 64);
+  float* good[2] = {left.data(), right.data()};
+  effect->processReplacing(good, nullptr, 64);
+  effect->processReplacing(good, outputs, 0);
+  effect->processReplacing(good, outputs, -5);
+  EXPECT_EQ(probe.stereo + probe.mono, 0);
+}
+
+TEST_F(ProcessRoutingTest, SuspendClearsAndResumeDoesNothing) {
+  effect->dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+  EXPECT_EQ(probe.clears, 2);
+}
