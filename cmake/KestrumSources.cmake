@@ -1,6 +1,9 @@
 # Source lists, one per layer. Add new files here.
 
 set(KESTRUM_CORE_SOURCES
+  common/MultiReadLock.cpp
+  gui/GraphicNotifyHost.cpp
+  params/Standalone.cpp
   frame/DAudioEffect.cpp
   frame/DAudioEffectX.cpp
   frame/VSTWrapper.cpp

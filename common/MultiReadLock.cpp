@@ -1,0 +1,128 @@
+#include "common/MultiReadLock.h"
+
+#include <cassert>
+
+namespace {
+
+// Read holds of the calling thread, per lock. A thread holds few locks at once, so a small
+// fixed table does (and nothing is allocated on the way to a lock).
+struct TReadHold {
+  const TMultiReadLock* Lock;
+  int Depth;
+};
+constexpr int kMaxLocksPerThread = 32;
+thread_local TReadHold ThreadReadHolds[kMaxLocksPerThread];
+
+int& ReadDepth(const TMultiReadLock* lock) {
+  TReadHold* freeSlot = nullptr;
+  for (TReadHold& hold : ThreadReadHolds) {
+    if (hold.Lock == lock) return hold.Depth;
+    if (!freeSlot && hold.Depth == 0) freeSlot = &hold;
+  }
+  assert(freeSlot && "a thread reads too many locks at once");
+  freeSlot->Lock = lock;
+  freeSlot->Depth = 0;
+  return freeSlot->Depth;
+}
+
+}  // namespace
+
+bool TMultiReadLock::IsWriter() const {
+  std::lock_guard<std::mutex> guard(FMutex);
+  return FWriteDepth > 0 && FWriter == std::this_thread::get_id();
+}
+
+bool TMultiReadLock::ReadIsFreeFor(std::thread::id me, int heldReads) const {
+  if (FWriteDepth > 0) return FWriter == me;
+  // A thread that already reads must not wait for a writer that waits for it.
+  return heldReads > 0 || FWaitingWriters == 0;
+}
+
+void TMultiReadLock::BeginRead() {
+  const std::thread::id me = std::this_thread::get_id();
+  int& depth = ReadDepth(this);
+  std::unique_lock<std::mutex> guard(FMutex);
+  FChanged.wait(guard, [&] { return ReadIsFreeFor(me, depth); });
+  if (!(FWriteDepth > 0 && FWriter == me)) ++FReaders;
+  ++depth;
+}
+
+bool TMultiReadLock::TryBeginRead() {
+  const std::thread::id me = std::this_thread::get_id();
+  int& depth = ReadDepth(this);
+  std::lock_guard<std::mutex> guard(FMutex);
+  if (!ReadIsFreeFor(me, depth)) return false;
+  if (!(FWriteDepth > 0 && FWriter == me)) ++FReaders;
+  ++depth;
+  return true;
+}
+
+void TMultiReadLock::EndRead() {
+  const std::thread::id me = std::this_thread::get_id();
+  int& depth = ReadDepth(this);
+  std::lock_guard<std::mutex> guard(FMutex);
+  assert(depth > 0 && "EndRead without BeginRead");
+  if (depth == 0) return;
+  --depth;
+  if (!(FWriteDepth > 0 && FWriter == me)) {
+    --FReaders;
+    if (FReaders == 0) FChanged.notify_all();
+  }
+}
+
+void TMultiReadLock::TakeWrite(std::thread::id me) {
+  FWriter = me;
+  FWriteDepth = 1;
+  ++FWriteCount;
+}
+
+bool TMultiReadLock::BeginWrite() {
+  const std::thread::id me = std::this_thread::get_id();
+  int& depth = ReadDepth(this);
+  std::unique_lock<std::mutex> guard(FMutex);
+  if (FWriteDepth > 0 && FWriter == me) {
+    ++FWriteDepth;
+    return true;
+  }
+  const uint64_t writesBefore = FWriteCount;
+  // Upgrading: give up this thread's reads while waiting, so two upgrading readers cannot
+  // wait for each other. Writers are served in the order they asked.
+  FReaders -= depth;
+  const uint64_t ticket = FNextTicket++;
+  ++FWaitingWriters;
+  FChanged.notify_all();
+  FChanged.wait(guard, [&] { return WriteIsFree() && ticket == FServingTicket; });
+  --FWaitingWriters;
+  ++FServingTicket;
+  TakeWrite(me);
+  return FWriteCount == writesBefore + 1;
+}
+
+bool TMultiReadLock::TryBeginWrite() {
+  const std::thread::id me = std::this_thread::get_id();
+  int& depth = ReadDepth(this);
+  std::lock_guard<std::mutex> guard(FMutex);
+  if (FWriteDepth > 0 && FWriter == me) {
+    ++FWriteDepth;
+    return true;
+  }
+  if (FWriteDepth > 0 || FReaders != depth || FWaitingWriters > 0) return false;
+  // The thread's own reads count as the writer's while it writes.
+  FReaders -= depth;
+  ++FNextTicket;
+  ++FServingTicket;
+  TakeWrite(me);
+  return true;
+}
+
+void TMultiReadLock::EndWrite() {
+  const int depth = ReadDepth(this);
+  std::lock_guard<std::mutex> guard(FMutex);
+  assert(FWriteDepth > 0 && FWriter == std::this_thread::get_id() && "EndWrite without BeginWrite");
+  if (FWriteDepth == 0 || FWriter != std::this_thread::get_id()) return;
+  if (--FWriteDepth > 0) return;
+  // Reads the thread still holds become ordinary reads again.
+  FReaders += depth;
+  FWriter = std::thread::id();
+  FChanged.notify_all();
+}
