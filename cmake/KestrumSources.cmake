@@ -4,6 +4,8 @@ set(KESTRUM_CORE_SOURCES
   common/MultiReadLock.cpp
   gui/GraphicNotifyHost.cpp
   params/Standalone.cpp
+  params/ValueFormat.cpp
+  params/ValueLaws.cpp
   frame/DAudioEffect.cpp
   frame/DAudioEffectX.cpp
   frame/VSTWrapper.cpp
@@ -17,11 +19,13 @@ set(KESTRUM_CORE_SOURCES
 # Windows-only pieces of the core (message box).
 set(KESTRUM_WIN32_SOURCES
   frame/MessageBoxWin32.cpp
+  common/LocaleWin32.cpp
 )
 
 # Linux stand-ins for the Windows-only pieces.
 set(KESTRUM_POSIX_SOURCES
   frame/MessageBoxPosix.cpp
+  common/LocalePosix.cpp
 )
 
 # The library entry (main) lives only in the plug-in binary, never in the core that tests link.

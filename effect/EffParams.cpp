@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "params/ValueLaws.h"
+
 namespace {
 
 // The plug-in-wide settings of the stored design.
@@ -33,6 +35,61 @@ constexpr THostSettingsDesign kHostSettings = {
     /*ChunkParameterCount*/ 20,
 };
 
+// The declared parameters, in index order.
+struct TParameterDesign {
+  const char* Name;
+  const char* DisplayLabel;
+  int32_t MinValue;
+  int32_t DefValue;
+  int32_t Tag;
+  double (TEffParameters::*OnGetRealValue)(TVSTParameter&);
+  TParamText (TEffParameters::*OnGetStrValue)(TVSTParameter&);
+  void (TEffParameters::*OnParamChange)(TVSTParameter&);
+};
+
+constexpr int32_t kParameterMaxValue = 1000000;
+
+using P = TEffParameters;
+const TParameterDesign kParameters[] = {
+    {"Drive", "dB", 0, 500000, 0, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"Out Gain", "dB", 0, 500000, 0, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 1 Freq", "Hz", 0, 300000, 0, &P::ParamHostParameters2GetRealValue, &P::ParamHostParameters2GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 1 Gain", "dB", 0, 500000, 0, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    // Band 1's bandwidth follows the wide law; the factory programs are built on it.
+    {"EQ 1 Q", "oct", 1, 200000, 0, &P::ParamHostParameters16GetRealValue, &P::ParamHostParameters4GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 2 Freq", "Hz", 0, 400000, 1, &P::ParamHostParameters2GetRealValue, &P::ParamHostParameters2GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 2 Gain", "dB", 0, 500000, 1, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 2 Q", "oct", 1, 200000, 1, &P::ParamHostParameters4GetRealValue, &P::ParamHostParameters4GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 3 Freq", "Hz", 0, 500000, 2, &P::ParamHostParameters2GetRealValue, &P::ParamHostParameters2GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 3 Gain", "dB", 0, 500000, 2, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 3 Q", "oct", 1, 200000, 2, &P::ParamHostParameters4GetRealValue, &P::ParamHostParameters4GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 4 Freq", "Hz", 0, 600000, 3, &P::ParamHostParameters2GetRealValue, &P::ParamHostParameters2GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 4 Gain", "dB", 0, 500000, 3, &P::ParamHostParameters0GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"EQ 4 Q", "oct", 1, 200000, 3, &P::ParamHostParameters4GetRealValue, &P::ParamHostParameters4GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+    {"FR Freq", "Hz", 0, 700000, 0, &P::ParamHostParameters2GetRealValue, &P::ParamHostParameters2GetStrValue,
+     &P::ParamHostParameters14ParamChange},
+    {"FR Gain", "dB", 0, 0, 0, &P::ParamHostParameters15GetRealValue, &P::ParamHostParameters0GetStrValue,
+     &P::ParamHostParameters15ParamChange},
+    {"FR Q", "oct", 1, 1, 0, &P::ParamHostParameters16GetRealValue, &P::ParamHostParameters4GetStrValue,
+     &P::ParamHostParameters16ParamChange},
+    {"Dry Gain", "dB", 0, 0, 0, &P::ParamHostParameters17GetRealValue, &P::ParamHostParameters17GetStrValue,
+     &P::ParamHostParameters0ParamChange},
+};
+
 // Only the Windows build has an editor window.
 #if defined(_WIN32)
 constexpr bool kHasEditor = true;
@@ -45,6 +102,7 @@ constexpr bool kHasEditor = false;
 TEffParameters::TEffParameters()
     : FParamHost(std::make_unique<TVSTParameterHost>()), FEffectProcessor(std::make_unique<TVSTEffect>()) {
   LoadHostSettings();
+  LoadParameters();
   BindEffectProcessor();
   FEffectProcessor->Loaded();
 }
@@ -69,6 +127,74 @@ void TEffParameters::LoadHostSettings() {
   host.SetProgramCount(kHostSettings.ProgramCount);
   host.ChunkParameterCount = kHostSettings.ChunkParameterCount;
 }
+
+void TEffParameters::LoadParameters() {
+  // Properties are set in the order a stored design gives them; the setters keep the derived
+  // values consistent whatever the order, and change events stay off until activation.
+  for (const TParameterDesign& design : kParameters) {
+    TVSTParameter& param = FParamHost->Parameters.Add();
+    param.Tag = design.Tag;
+    param.SetDisplayLabel(design.DisplayLabel);
+    param.SetName(design.Name);
+    param.SetMaxValue(kParameterMaxValue);
+    param.SetMinValue(design.MinValue);
+    param.SetDefValue(design.DefValue);
+    param.SetCurValue(design.DefValue);
+    param.SetOnGetStrValue([this, handler = design.OnGetStrValue](TVSTParameter& p) { return (this->*handler)(p); });
+    param.SetOnGetRealValue([this, handler = design.OnGetRealValue](TVSTParameter& p) { return (this->*handler)(p); });
+    param.OnParamChange = [this, handler = design.OnParamChange](TVSTParameter& p) { (this->*handler)(p); };
+    param.IsPackaged = false;
+  }
+}
+
+double TEffParameters::ParamHostParameters0GetRealValue(TVSTParameter& param) {
+  return ValueLaws::Level(param.CurValue(), param.MaxValue());
+}
+
+double TEffParameters::ParamHostParameters2GetRealValue(TVSTParameter& param) {
+  return ValueLaws::Frequency(param.CurValue(), param.MaxValue());
+}
+
+double TEffParameters::ParamHostParameters4GetRealValue(TVSTParameter& param) {
+  return ValueLaws::Bandwidth(param.CurValue(), param.MaxValue());
+}
+
+double TEffParameters::ParamHostParameters15GetRealValue(TVSTParameter& param) {
+  return ValueLaws::FrGain(param.CurValue(), param.MaxValue());
+}
+
+double TEffParameters::ParamHostParameters16GetRealValue(TVSTParameter& param) {
+  return ValueLaws::WideBandwidth(param.CurValue(), param.MaxValue());
+}
+
+double TEffParameters::ParamHostParameters17GetRealValue(TVSTParameter& param) {
+  return ValueLaws::DryGain(param.CurValue(), param.MaxValue());
+}
+
+TParamText TEffParameters::ParamHostParameters0GetStrValue(TVSTParameter& param) {
+  return ValueLaws::TwoDecimals(param.RealValue());
+}
+
+TParamText TEffParameters::ParamHostParameters2GetStrValue(TVSTParameter& param) {
+  return ValueLaws::NoDecimals(param.RealValue());
+}
+
+TParamText TEffParameters::ParamHostParameters4GetStrValue(TVSTParameter& param) {
+  return ValueLaws::TwoDecimals(param.RealValue());
+}
+
+TParamText TEffParameters::ParamHostParameters17GetStrValue(TVSTParameter& param) {
+  return ValueLaws::DryGainText(param.CurValue(), param.MaxValue());
+}
+
+// The signal chain takes these values once it exists.
+void TEffParameters::ParamHostParameters0ParamChange(TVSTParameter&) {}
+
+void TEffParameters::ParamHostParameters14ParamChange(TVSTParameter&) {}
+
+void TEffParameters::ParamHostParameters15ParamChange(TVSTParameter&) {}
+
+void TEffParameters::ParamHostParameters16ParamChange(TVSTParameter&) {}
 
 void TEffParameters::BindEffectProcessor() {
   TVSTEffect& processor = *FEffectProcessor;

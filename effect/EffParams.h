@@ -25,7 +25,29 @@ class TEffParameters {
 
  private:
   void LoadHostSettings();
+  void LoadParameters();
   void BindEffectProcessor();
+
+ public:
+  // Real-value laws of the parameters (see params/ValueLaws.h).
+  double ParamHostParameters0GetRealValue(TVSTParameter& param);
+  double ParamHostParameters2GetRealValue(TVSTParameter& param);
+  double ParamHostParameters4GetRealValue(TVSTParameter& param);
+  double ParamHostParameters15GetRealValue(TVSTParameter& param);
+  double ParamHostParameters16GetRealValue(TVSTParameter& param);
+  double ParamHostParameters17GetRealValue(TVSTParameter& param);
+  // Display texts.
+  TParamText ParamHostParameters0GetStrValue(TVSTParameter& param);
+  TParamText ParamHostParameters2GetStrValue(TVSTParameter& param);
+  TParamText ParamHostParameters4GetStrValue(TVSTParameter& param);
+  TParamText ParamHostParameters17GetStrValue(TVSTParameter& param);
+  // Change handlers: hand the real value to the processing side.
+  void ParamHostParameters0ParamChange(TVSTParameter& param);
+  void ParamHostParameters14ParamChange(TVSTParameter& param);
+  void ParamHostParameters15ParamChange(TVSTParameter& param);
+  void ParamHostParameters16ParamChange(TVSTParameter& param);
+
+ private:
 
   // EffectProcessor's handlers.
   void EffectProcessorCreate(void* sender);

@@ -3,10 +3,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Copies at most maxChars characters of text plus a terminating NUL into buffer.
 // A null buffer is left alone; answers whether anything was written.
-inline bool CopyHostText(char* buffer, const std::string& text, std::size_t maxChars) {
+inline bool CopyHostText(char* buffer, std::string_view text, std::size_t maxChars) {
   if (!buffer) return false;
   const std::size_t n = text.size() < maxChars ? text.size() : maxChars;
   text.copy(buffer, n);

@@ -157,8 +157,9 @@ void TVSTEffectBase::getParameterLabel(VstInt32 index, char* label) {
 }
 
 void TVSTEffectBase::getParameterDisplay(VstInt32 index, char* text) {
-  const bool valid = ParamHost->Parameters.IsValidIndex(index);
-  CopyHostText(text, valid ? ParamHost->Parameters[index].StrValue() : std::string(), kVstMaxTextLength);
+  const TParamText value = ParamHost->Parameters.IsValidIndex(index) ? ParamHost->Parameters[index].StrValue()
+                                                                      : TParamText();
+  CopyHostText(text, value.Chars, kVstMaxTextLength);
 }
 
 void TVSTEffectBase::getParameterName(VstInt32 index, char* text) {

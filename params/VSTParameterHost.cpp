@@ -3,50 +3,96 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Locale.h"
 #include "frame/PluginError.h"
+
+// ---------------------------------------------------------------------------------------------
+// TSharedParamText
+
+void TSharedParamText::Store(const TParamText& text) {
+  // Writers take turns by moving the sequence from even to odd.
+  uint32_t sequence = FSequence.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((sequence & 1u) == 0 &&
+        FSequence.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire, std::memory_order_relaxed))
+      break;
+    sequence = FSequence.load(std::memory_order_relaxed);
+  }
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = 0; i < TParamText::Capacity; ++i) FChars[i].store(text.Chars[i], std::memory_order_relaxed);
+  FSequence.store(sequence + 2, std::memory_order_release);
+}
+
+TParamText TSharedParamText::Load() const {
+  TParamText text;
+  for (;;) {
+    const uint32_t before = FSequence.load(std::memory_order_acquire);
+    if (before & 1u) continue;
+    for (size_t i = 0; i < TParamText::Capacity; ++i) text.Chars[i] = FChars[i].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (FSequence.load(std::memory_order_relaxed) == before) break;
+  }
+  text.Chars[TParamText::Capacity - 1] = '\0';
+  return text;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TVSTParameter
 
-TVSTParameter::TVSTParameter(TVSTParameters* collection) : FCollection(collection) {}
+TVSTParameter::TVSTParameter(TVSTParameters* collection, int32_t id)
+    : FCollection(collection), FName("param" + std::to_string(id + 1)) {}
+
+TVSTParameter::~TVSTParameter() = default;
 
 int32_t TVSTParameter::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
-void TVSTParameter::SetName(const std::string& name) { FName = name; }
+void TVSTParameter::SetName(const std::string& name) {
+  const bool same = SameTextIgnoringCase(name, FName);
+  if (!name.empty() && !same && FCollection && FCollection->IndexOfName(name) >= 0)
+    throw EPluginError("Duplicate parameter name '" + name + "' in " + TVSTParameters::ClassName);
+  FName = name;
+  if (!same) FNotifyHost.Notify(gneParamNameChanged, 0);
+}
 
 float TVSTParameter::NormalizedOf(int32_t value) const {
-  if (FMinValue == FMaxValue) return 0.0f;
-  return static_cast<float>(static_cast<double>(static_cast<int64_t>(value) - FMinValue) /
-                            static_cast<double>(static_cast<int64_t>(FMaxValue) - FMinValue));
+  const int64_t minValue = MinValue();
+  const int64_t maxValue = MaxValue();
+  if (minValue == maxValue) return 0.0f;
+  return static_cast<float>(static_cast<double>(value - minValue) / static_cast<double>(maxValue - minValue));
 }
 
 void TVSTParameter::SetCurValue(int32_t value) {
-  value = std::clamp(value, FMinValue, FMaxValue);
-  if (value == FCurValue) return;
-  FCurValue = value;
-  FNormalizedValue = NormalizedOf(value);
+  value = std::clamp(value, MinValue(), MaxValue());
+  if (value == CurValue()) return;
+  FCurValue.store(value, std::memory_order_release);
+  FNormalizedValue.store(NormalizedOf(value), std::memory_order_release);
   RecomputeRealValue();
   RecomputeStrValue();
-  if (FChangeEventsEnabled && OnParamChange) OnParamChange(*this);
+  if (ChangeEventsEnabled() && OnParamChange) OnParamChange(*this);
+  FNotifyHost.Notify(gneParamChanged, Index());
 }
 
 void TVSTParameter::SetMinValue(int32_t value) {
-  value = std::min(value, FMaxValue);
-  if (value == FMinValue) return;
-  FMinValue = value;
-  if (FCurValue < FMinValue) SetCurValue(FMinValue);
-  if (FDefValue < FMinValue) FDefValue = FMinValue;
+  value = std::min(value, MaxValue());
+  if (value == MinValue()) return;
+  FMinValue.store(value, std::memory_order_relaxed);
+  FNotifyHost.Notify(gneParamRangeChanged, Index());
+  if (CurValue() < value) SetCurValue(value);
+  if (DefValue() < value) FDefValue.store(value, std::memory_order_relaxed);
 }
 
 void TVSTParameter::SetMaxValue(int32_t value) {
-  value = std::max(value, FMinValue);
-  if (value == FMaxValue) return;
-  FMaxValue = value;
-  if (FCurValue > FMaxValue) SetCurValue(FMaxValue);
-  if (FDefValue > FMaxValue) FDefValue = FMaxValue;
+  value = std::max(value, MinValue());
+  if (value == MaxValue()) return;
+  FMaxValue.store(value, std::memory_order_relaxed);
+  FNotifyHost.Notify(gneParamRangeChanged, Index());
+  if (CurValue() > value) SetCurValue(value);
+  if (DefValue() > value) FDefValue.store(value, std::memory_order_relaxed);
 }
 
-void TVSTParameter::SetDefValue(int32_t value) { FDefValue = std::clamp(value, FMinValue, FMaxValue); }
+void TVSTParameter::SetDefValue(int32_t value) {
+  FDefValue.store(std::clamp(value, MinValue(), MaxValue()), std::memory_order_relaxed);
+}
 
 void TVSTParameter::SetOnGetStrValue(TVSTParamOnGetStrValue handler) {
   FOnGetStrValue = std::move(handler);
@@ -59,37 +105,58 @@ void TVSTParameter::SetOnGetRealValue(TVSTParamOnGetRealValue handler) {
   RecomputeStrValue();
 }
 
-void TVSTParameter::RecomputeRealValue() { FRealValue = FOnGetRealValue ? FOnGetRealValue(*this) : 0.0; }
+void TVSTParameter::RecomputeRealValue() {
+  FRealValue.store(FOnGetRealValue ? FOnGetRealValue(*this) : 0.0, std::memory_order_release);
+}
 
-void TVSTParameter::RecomputeStrValue() { FStrValue = FOnGetStrValue ? FOnGetStrValue(*this) : std::string(); }
+void TVSTParameter::RecomputeStrValue() { FStrValue.Store(FOnGetStrValue ? FOnGetStrValue(*this) : TParamText()); }
 
 void TVSTParameter::SetNormalizedValue(float value) {
   if (value > 1.0f) value = 1.0f;
   if (!(value >= 0.0f)) value = 0.0f;
-  const double span = static_cast<double>(static_cast<int64_t>(FMaxValue) - FMinValue);
-  SetCurValue(FMinValue + static_cast<int32_t>(std::nearbyint(span * static_cast<double>(value))));
+  const double span = static_cast<double>(static_cast<int64_t>(MaxValue()) - MinValue());
+  SetCurValue(MinValue() + static_cast<int32_t>(std::nearbyint(span * static_cast<double>(value))));
 }
 
 double TVSTParameter::GetDefNormalizedValue() const {
-  if (FMinValue == FMaxValue) return 0.0;
-  return static_cast<double>(static_cast<int64_t>(FDefValue) - FMinValue) /
-         static_cast<double>(static_cast<int64_t>(FMaxValue) - FMinValue);
+  const int64_t minValue = MinValue();
+  const int64_t maxValue = MaxValue();
+  if (minValue == maxValue) return 0.0;
+  return static_cast<double>(DefValue() - minValue) / static_cast<double>(maxValue - minValue);
+}
+
+TVSTParameterHost* TVSTParameter::AutomatingHost() const {
+  TVSTParameterHost* host = FCollection ? FCollection->Owner() : nullptr;
+  return host && host->OnAutomate ? host : nullptr;
+}
+
+void TVSTParameter::RequestValue(int32_t value) {
+  TVSTParameterHost* host = AutomatingHost();
+  if (!host) return;
+  value = std::clamp(value, MinValue(), MaxValue());
+  if (value == CurValue()) return;
+  host->OnAutomate(*this, NormalizedOf(value));
 }
 
 void TVSTParameter::RequestNormalizedValue(float value) {
-  TVSTParameterHost* host = FCollection ? FCollection->Owner() : nullptr;
-  if (!host || !host->OnAutomate) return;
+  TVSTParameterHost* host = AutomatingHost();
+  if (!host) return;
   if (!(value >= 0.0f)) value = 0.0f;
   if (value > 1.0f) value = 1.0f;
-  if (value == FNormalizedValue) return;
+  if (value == NormalizedValue()) return;
   host->OnAutomate(*this, value);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TVSTParameters
 
+TVSTParameters::~TVSTParameters() {
+  // In index order, each parameter's hub announcing its end.
+  for (auto& item : FItems) item.reset();
+}
+
 TVSTParameter& TVSTParameters::Add() {
-  FItems.push_back(std::make_unique<TVSTParameter>(this));
+  FItems.push_back(std::make_unique<TVSTParameter>(this, FNextId++));
   return *FItems.back();
 }
 
@@ -99,20 +166,45 @@ int32_t TVSTParameters::IndexOf(const TVSTParameter* param) const {
   return -1;
 }
 
+int32_t TVSTParameters::IndexOfName(const std::string& name) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i] && SameTextIgnoringCase(FItems[i]->Name(), name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+TVSTParameter* TVSTParameters::ParamByName(const std::string& name) {
+  const int32_t index = IndexOfName(name);
+  return index >= 0 ? FItems[static_cast<size_t>(index)].get() : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TVSTParameterHost
 
 TVSTParameterHost::TVSTParameterHost() = default;
 
-void TVSTParameterHost::SetInChannelCount(int32_t count) { FInChannelCount = std::clamp(count, 1, 7); }
+TVSTParameterHost::~TVSTParameterHost() = default;
 
-void TVSTParameterHost::SetOutChannelCount(int32_t count) { FOutChannelCount = std::clamp(count, 1, 7); }
+void TVSTParameterHost::SetInChannelCount(int32_t count) {
+  FInChannelCount.store(std::clamp(count, 1, 7), std::memory_order_relaxed);
+}
+
+void TVSTParameterHost::SetOutChannelCount(int32_t count) {
+  FOutChannelCount.store(std::clamp(count, 1, 7), std::memory_order_relaxed);
+}
 
 void TVSTParameterHost::SetProgramCount(int32_t count) { FProgramCount = std::max(count, 2); }
 
-void TVSTParameterHost::SetSamplingFrequency(int32_t rate) { FSamplingFrequency = rate; }
+void TVSTParameterHost::SetSamplingFrequency(int32_t rate) {
+  if (rate == SamplingFrequency()) return;
+  FSamplingFrequency.store(rate, std::memory_order_release);
+  FNotifyHost.Notify(gneSamplingFrequencyChanged, 0);
+}
 
-void TVSTParameterHost::SetBlockSize(int32_t size) { FBlockSize = size; }
+void TVSTParameterHost::SetBlockSize(int32_t size) {
+  if (size == BlockSize()) return;
+  FBlockSize.store(size, std::memory_order_release);
+  FNotifyHost.Notify(gneBlockSizeChanged, 0);
+}
 
 void TVSTParameterHost::ActivateParameters() {
   for (int32_t i = 0; i < Parameters.Count(); ++i) {
@@ -126,53 +218,75 @@ void TVSTParameterHost::ActivateParameters() {
 // TVSTEffect
 
 TVSTEffect::~TVSTEffect() {
-  if (FIsCreated) FireDestroy();
-  FVSTParamHost = nullptr;
+  if (OnDestroy && FIsCreated) OnDestroy(this);
+  FIsCreated = false;
+  if (TVSTParameterHost* host = VSTParamHost()) host->NotifyHost().Unregister(this);
 }
 
-void TVSTEffect::FireCreate() {
+void TVSTEffect::Fire(const TNotifyEvent& event) {
+  if (event && VSTParamHost()) event(this);
+}
+
+void TVSTEffect::HostNotification(TGraphicNotifyEventType ev) {
+  switch (ev) {
+    case gneSamplingFrequencyChanged:
+      Fire(OnNewSamplingFrequency);
+      break;
+    case gneBlockSizeChanged:
+      Fire(OnNewBlockSize);
+      break;
+    case gneDisposing:
+      // The host is going away: forget it without unregistering (its hub is being torn down).
+      FVSTParamHost.store(nullptr, std::memory_order_release);
+      break;
+    default:
+      break;
+  }
+}
+
+void TVSTEffect::SetVSTParamHost(TVSTParameterHost* host) {
+  TVSTParameterHost* current = VSTParamHost();
+  if (host == current) return;
+  if (current) {
+    current->NotifyHost().Unregister(this);
+    FVSTParamHost.store(nullptr, std::memory_order_release);
+  }
+  if (!host) return;
+  host->NotifyHost().Register(this, [this](void*, TGraphicNotifyEventType ev, int32_t) { HostNotification(ev); });
+  FVSTParamHost.store(host, std::memory_order_release);
+  if (!FIsLoaded) return;
+  if (FIsCreated) {
+    FIsCreated = false;
+    if (OnDestroy) OnDestroy(this);
+  }
   FIsCreated = true;
   if (OnCreate) OnCreate(this);
 }
 
-void TVSTEffect::FireDestroy() {
-  FIsCreated = false;
-  if (OnDestroy) OnDestroy(this);
-}
-
-void TVSTEffect::SetVSTParamHost(TVSTParameterHost* host) {
-  if (host == FVSTParamHost) return;
-  FVSTParamHost = nullptr;
-  if (!host) return;
-  FVSTParamHost = host;
-  if (!FIsLoaded) return;
-  if (FIsCreated) FireDestroy();
-  FireCreate();
-}
-
 void TVSTEffect::Loaded() {
   FIsLoaded = true;
-  if (OnCreate && FVSTParamHost) FireCreate();
+  if (OnCreate && VSTParamHost()) {
+    FIsCreated = true;
+    OnCreate(this);
+  }
 }
 
 void TVSTEffect::DoProcessM2M(PVSTEffectOnProcessRecord record) {
-  if (OnProcessM2M && FVSTParamHost) OnProcessM2M(*this, record);
+  if (OnProcessM2M && VSTParamHost()) OnProcessM2M(*this, record);
 }
 
 void TVSTEffect::DoProcessS2S(PVSTEffectOnProcessRecord record) {
-  if (OnProcessS2S && FVSTParamHost) OnProcessS2S(*this, record);
+  if (OnProcessS2S && VSTParamHost()) OnProcessS2S(*this, record);
 }
 
 void TVSTEffect::DoProcessS2Sm(PVSTEffectOnProcessRecord record) {
-  if (OnProcessS2Sm && FVSTParamHost) OnProcessS2Sm(*this, record);
+  if (OnProcessS2Sm && VSTParamHost()) OnProcessS2Sm(*this, record);
 }
 
-void TVSTEffect::DoClear() {
-  if (OnClear && FVSTParamHost) OnClear(this);
-}
+void TVSTEffect::DoClear() { Fire(OnClear); }
 
 std::unique_ptr<TEditorForm> TVSTEffect::DoCreateEditor(TSysWindow sysWindow) {
-  if (OnCreateEditor && FVSTParamHost) return OnCreateEditor(sysWindow);
+  if (OnCreateEditor && VSTParamHost()) return OnCreateEditor(sysWindow);
   return nullptr;
 }
 

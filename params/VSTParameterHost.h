@@ -1,8 +1,13 @@
 // The parameter model: one parameter (TVSTParameter), the ordered collection (TVSTParameters),
 // the component holding the collection and the plug-in-wide settings (TVSTParameterHost), and
 // the processing events component (TVSTEffect) that connects the frame to the effect's code.
+//
+// Threads: values change on whatever thread the host or the editor uses (automation may come
+// from the audio thread); the fields read across threads are atomics or a sequence-locked
+// text, so readers never see a torn value and writers never wait.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,13 +15,15 @@
 #include <vector>
 
 #include "frame/EditorForm.h"
+#include "gui/GraphicNotifyHost.h"
+#include "params/ParamText.h"
 
 class TVSTParameter;
 class TVSTParameters;
 class TVSTParameterHost;
 class TVSTEffect;
 
-using TVSTParamOnGetStrValue = std::function<std::string(TVSTParameter& param)>;
+using TVSTParamOnGetStrValue = std::function<TParamText(TVSTParameter& param)>;
 using TVSTParamOnGetRealValue = std::function<double(TVSTParameter& param)>;
 using TVSTOnParamChange = std::function<void(TVSTParameter& param)>;
 using TVSTOnAutomate = std::function<void(TVSTParameter& param, float value)>;
@@ -26,87 +33,127 @@ using TVSTOnGetChunkSize = std::function<int32_t()>;
 using TVSTOnGetDefaultBank = std::function<const void*()>;
 using TNotifyEvent = std::function<void(void* sender)>;
 
+// A text written by one thread at a time and read by any, without locks: readers retry while
+// a write is under way.
+class TSharedParamText {
+ public:
+  void Store(const TParamText& text);
+  TParamText Load() const;
+
+ private:
+  std::atomic<uint32_t> FSequence{0};  // odd while a write is under way
+  std::atomic<char> FChars[TParamText::Capacity] = {};
+};
+
 // One automatable parameter. Its value is the integer CurValue; the normalised value, the real
 // value and the display text are derived from it when it changes and then read from storage.
 class TVSTParameter {
  public:
-  explicit TVSTParameter(TVSTParameters* collection);
+  TVSTParameter(TVSTParameters* collection, int32_t id);
+  ~TVSTParameter();
+  TVSTParameter(const TVSTParameter&) = delete;
+  TVSTParameter& operator=(const TVSTParameter&) = delete;
 
+  // Position in the collection: the host's parameter index.
   int32_t Index() const;
+  TVSTParameters* Collection() const { return FCollection; }
+  TGraphicNotifyHost& NotifyHost() { return FNotifyHost; }
+
   const std::string& Name() const { return FName; }
+  // Raises EPluginError for a name another parameter of the collection has (any case).
+  void SetName(const std::string& name);
   const std::string& DisplayLabel() const { return FDisplayLabel; }
   void SetDisplayLabel(const std::string& label) { FDisplayLabel = label; }
-  int32_t MinValue() const { return FMinValue; }
-  int32_t MaxValue() const { return FMaxValue; }
-  int32_t CurValue() const { return FCurValue; }
-  int32_t DefValue() const { return FDefValue; }
-  float NormalizedValue() const { return FNormalizedValue; }
-  const std::string& StrValue() const { return FStrValue; }
-  double RealValue() const { return FRealValue; }
-  int32_t Tag = 0;
-  bool IsPackaged = false;
-  TVSTOnParamChange OnParamChange;
 
-  void SetName(const std::string& name);
-  void SetCurValue(int32_t value);
+  int32_t MinValue() const { return FMinValue.load(std::memory_order_relaxed); }
+  int32_t MaxValue() const { return FMaxValue.load(std::memory_order_relaxed); }
+  int32_t CurValue() const { return FCurValue.load(std::memory_order_acquire); }
+  int32_t DefValue() const { return FDefValue.load(std::memory_order_relaxed); }
+  float NormalizedValue() const { return FNormalizedValue.load(std::memory_order_acquire); }
+  double RealValue() const { return FRealValue.load(std::memory_order_acquire); }
+  TParamText StrValue() const { return FStrValue.Load(); }
+
   void SetMinValue(int32_t value);
   void SetMaxValue(int32_t value);
+  void SetCurValue(int32_t value);
   void SetDefValue(int32_t value);
   void SetOnGetStrValue(TVSTParamOnGetStrValue handler);
   void SetOnGetRealValue(TVSTParamOnGetRealValue handler);
-  void SetChangeEventsEnabled(bool enabled) { FChangeEventsEnabled = enabled; }
-  bool ChangeEventsEnabled() const { return FChangeEventsEnabled; }
 
-  // The host's way in: clamps to 0..1 (NaN to 0) and sets the nearest integer.
+  int32_t Tag = 0;
+  bool IsPackaged = false;
+  TVSTOnParamChange OnParamChange;
+  bool ChangeEventsEnabled() const { return FChangeEventsEnabled.load(std::memory_order_acquire); }
+  void SetChangeEventsEnabled(bool enabled) { FChangeEventsEnabled.store(enabled, std::memory_order_release); }
+
+  // The host's way in: above 1 gives 1, not at least 0 (NaN included) gives 0; then the
+  // nearest integer of the range (ties to even).
   void SetNormalizedValue(float value);
   double GetDefNormalizedValue() const;
-  // The program store's way in: asks the plug-in object to set and report the value.
+  // The editor's way in: asks the plug-in object (OnAutomate) to set and report the value.
+  void RequestValue(int32_t value);
+  // The program store's way in: the same for a normalised value.
   void RequestNormalizedValue(float value);
 
  private:
   float NormalizedOf(int32_t value) const;
   void RecomputeRealValue();
   void RecomputeStrValue();
+  TVSTParameterHost* AutomatingHost() const;
 
   TVSTParameters* FCollection;
+  TGraphicNotifyHost FNotifyHost{this};
   std::string FName;
   std::string FDisplayLabel;
-  int32_t FMinValue = 0;
-  int32_t FMaxValue = 0;
-  int32_t FCurValue = 0;
-  int32_t FDefValue = 0;
-  float FNormalizedValue = 0.0f;
-  std::string FStrValue;
-  double FRealValue = 0.0;
+  std::atomic<int32_t> FMinValue{0};
+  std::atomic<int32_t> FMaxValue{0};
+  std::atomic<int32_t> FCurValue{0};
+  std::atomic<int32_t> FDefValue{0};
+  std::atomic<float> FNormalizedValue{0.0f};
+  TSharedParamText FStrValue;
+  std::atomic<double> FRealValue{0.0};
   TVSTParamOnGetStrValue FOnGetStrValue;
   TVSTParamOnGetRealValue FOnGetRealValue;
-  bool FChangeEventsEnabled = false;
+  std::atomic<bool> FChangeEventsEnabled{false};
 };
 
 // The ordered collection of parameters; a parameter's position is the host's parameter index.
 class TVSTParameters {
  public:
   explicit TVSTParameters(TVSTParameterHost* owner) : FOwner(owner) {}
+  ~TVSTParameters();
+  TVSTParameters(const TVSTParameters&) = delete;
+  TVSTParameters& operator=(const TVSTParameters&) = delete;
+
+  static constexpr const char* ClassName = "TVSTParameters";
+
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TVSTParameter& operator[](int32_t index) { return *FItems[static_cast<size_t>(index)]; }
   const TVSTParameter& operator[](int32_t index) const { return *FItems[static_cast<size_t>(index)]; }
   bool IsValidIndex(int32_t index) const { return index >= 0 && index < Count(); }
+  // Appends a parameter named "param" + (running item id + 1).
   TVSTParameter& Add();
   int32_t IndexOf(const TVSTParameter* param) const;
+  // Index of the first parameter with that name without regard to case, or -1.
+  int32_t IndexOfName(const std::string& name) const;
+  TVSTParameter* ParamByName(const std::string& name);
   TVSTParameterHost* Owner() const { return FOwner; }
 
  private:
   TVSTParameterHost* FOwner;
   std::vector<std::unique_ptr<TVSTParameter>> FItems;
+  int32_t FNextId = 0;
 };
 
 // The component that owns the parameters and the plug-in-wide settings the frame reads.
 class TVSTParameterHost {
  public:
   TVSTParameterHost();
+  ~TVSTParameterHost();
   TVSTParameterHost(const TVSTParameterHost&) = delete;
   TVSTParameterHost& operator=(const TVSTParameterHost&) = delete;
 
+  TGraphicNotifyHost& NotifyHost() { return FNotifyHost; }
   TVSTParameters Parameters{this};
 
   bool CanMono = true;
@@ -128,26 +175,33 @@ class TVSTParameterHost {
   std::function<void()> OnExchange;
   std::function<void()> OnReset;
 
-  int32_t InChannelCount() const { return FInChannelCount; }
-  int32_t OutChannelCount() const { return FOutChannelCount; }
+  int32_t InChannelCount() const { return FInChannelCount.load(std::memory_order_relaxed); }
+  int32_t OutChannelCount() const { return FOutChannelCount.load(std::memory_order_relaxed); }
+  // Clamped to 1..7.
   void SetInChannelCount(int32_t count);
   void SetOutChannelCount(int32_t count);
   int32_t ProgramCount() const { return FProgramCount; }
+  // At least 2: the last slot is the hidden spare.
   void SetProgramCount(int32_t count);
-  int32_t SamplingFrequency() const { return FSamplingFrequency; }
+  int32_t SamplingFrequency() const { return FSamplingFrequency.load(std::memory_order_acquire); }
+  // Notifies gneSamplingFrequencyChanged when the rate differs.
   void SetSamplingFrequency(int32_t rate);
-  int32_t BlockSize() const { return FBlockSize; }
+  int32_t BlockSize() const { return FBlockSize.load(std::memory_order_acquire); }
+  // Notifies gneBlockSizeChanged when the size differs.
   void SetBlockSize(int32_t size);
 
   // Enables every parameter's change events and fires each one once, in index order.
   void ActivateParameters();
 
  private:
-  int32_t FInChannelCount = 2;
-  int32_t FOutChannelCount = 2;
+  // Declared after Parameters, so it is destroyed first: listeners hear gneDisposing from the
+  // host before the parameters go.
+  TGraphicNotifyHost FNotifyHost{this};
+  std::atomic<int32_t> FInChannelCount{2};
+  std::atomic<int32_t> FOutChannelCount{2};
   int32_t FProgramCount = 1;
-  int32_t FSamplingFrequency = 44100;
-  int32_t FBlockSize = 1024;
+  std::atomic<int32_t> FSamplingFrequency{44100};
+  std::atomic<int32_t> FBlockSize{1024};
 };
 
 // Channel pointers, frame count and replacing flag of one processing call.
@@ -164,7 +218,8 @@ using TVSTEffectOnCreateEditor = std::function<std::unique_ptr<TEditorForm>(TSys
 using TVSTOnDelayGet = std::function<int32_t()>;
 
 // The processing events component: the frame asks it to process, clear, report latency and
-// create the editor window; it fires the data module's handlers.
+// create the editor window; it fires the data module's handlers. It also turns the parameter
+// host's rate and block-size notifications into events.
 class TVSTEffect {
  public:
   TVSTEffect() = default;
@@ -185,7 +240,7 @@ class TVSTEffect {
   TNotifyEvent OnEditorClosed;
   bool HasEditor = false;
 
-  TVSTParameterHost* VSTParamHost() const { return FVSTParamHost; }
+  TVSTParameterHost* VSTParamHost() const { return FVSTParamHost.load(std::memory_order_acquire); }
   void SetVSTParamHost(TVSTParameterHost* host);
   // Called once the stored design has been loaded: builds the processing state.
   void Loaded();
@@ -202,10 +257,10 @@ class TVSTEffect {
   int32_t GetDelay();
 
  private:
-  void FireCreate();
-  void FireDestroy();
+  void HostNotification(TGraphicNotifyEventType ev);
+  void Fire(const TNotifyEvent& event);
 
-  TVSTParameterHost* FVSTParamHost = nullptr;
+  std::atomic<TVSTParameterHost*> FVSTParamHost{nullptr};
   bool FIsLoaded = false;
   bool FIsCreated = false;
 };

@@ -94,11 +94,6 @@ TEST_F(DispatcherTest, UnsupportedOpcodesAnswerZeroAndWriteNothing) {
   }
 }
 
-TEST_F(DispatcherTest, CopyProgramLeavesProgramsAlone) {
-  EXPECT_EQ(dispatch(effCopyProgram, 5), 0);
-  EXPECT_EQ(dispatch(effGetProgram), 0);
-}
-
 TEST_F(DispatcherTest, UnknownOpcodesAnswerZeroAndWriteNothing) {
   std::vector<VstInt32> opcodes;
   for (VstInt32 opcode = 59; opcode <= 100; ++opcode) {

@@ -1,0 +1,99 @@
+// Parameters as a host sees them: texts, values, range checks and automation.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "PluginUnderTest.h"
+
+namespace kestrum::e2e {
+namespace {
+
+class ParameterTest : public PluginTest {
+ protected:
+  VstInt32 count() { return record().numParams; }
+
+  std::vector<float> values() {
+    std::vector<float> all;
+    for (VstInt32 index = 0; index < count(); ++index) {
+      all.push_back(plugin().parameter(index));
+    }
+    return all;
+  }
+
+  std::vector<VstInt32> outOfRange() { return {-1, count(), 1000}; }
+};
+
+TEST_F(ParameterTest, EveryParameterHasANameAndADisplay) {
+  for (VstInt32 index = 0; index < count(); ++index) {
+    const TextReply name = queryText(plugin(), effGetParamName, index);
+    const TextReply label = queryText(plugin(), effGetParamLabel, index);
+    const TextReply display = queryText(plugin(), effGetParamDisplay, index);
+    EXPECT_FALSE(name.text.empty()) << "parameter " << index;
+    EXPECT_FALSE(display.text.empty()) << "parameter " << index << " (" << name.text << ")";
+    for (const TextReply* reply : {&name, &label, &display}) {
+      EXPECT_TRUE(reply->terminated && reply->tailClean)
+          << "parameter " << index << " text '" << reply->text << "' overran the buffer";
+    }
+    const float value = plugin().parameter(index);
+    EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << "parameter " << index << " is " << value;
+  }
+}
+
+TEST_F(ParameterTest, ParametersOutOfRangeHaveNoText) {
+  for (VstInt32 index : outOfRange()) {
+    for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+      const TextReply reply = queryText(plugin(), opcode, index);
+      EXPECT_EQ(reply.text, "") << "opcode " << opcode << " for parameter " << index;
+      EXPECT_TRUE(reply.tailClean) << "opcode " << opcode << " for parameter " << index;
+    }
+  }
+}
+
+TEST_F(ParameterTest, ParametersOutOfRangeReadAsZero) {
+  for (VstInt32 index : outOfRange()) {
+    EXPECT_EQ(plugin().parameter(index), 0.0f) << "parameter " << index;
+  }
+}
+
+TEST_F(ParameterTest, SettingParametersOutOfRangeChangesNothing) {
+  const std::vector<float> before = values();
+  for (VstInt32 index : outOfRange()) {
+    plugin().setParameter(index, 0.7f);
+  }
+  EXPECT_EQ(values(), before);
+  EXPECT_EQ(dispatch(effGetProgram), 0);
+}
+
+TEST_F(ParameterTest, StoresValuesClampedToTheUnitRange) {
+  if (count() == 0) {
+    GTEST_SKIP() << "the effect has no parameters";
+  }
+  struct Case {
+    float set;
+    float read;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f},
+      {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+      {1.5f, 1.0f},
+      {-0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    plugin().setParameter(0, c.set);
+    EXPECT_NEAR(plugin().parameter(0), c.read, 1e-6f) << "after setting " << c.set;
+  }
+}
+
+TEST_F(ParameterTest, HostChangesAreNotAutomatedBack) {
+  for (VstInt32 index = 0; index < count(); ++index) {
+    plugin().setParameter(index, 0.25f);
+    plugin().setParameter(index, 0.75f);
+  }
+  for (VstInt32 index : outOfRange()) {
+    plugin().setParameter(index, 0.5f);
+  }
+  EXPECT_TRUE(host_.automation(&record()).empty());
+}
+
+}  // namespace
+}  // namespace kestrum::e2e

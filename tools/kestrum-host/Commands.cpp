@@ -1,0 +1,7 @@
+#include "kestrum-host/Commands.h"
+
+namespace kestrum::cli {
+
+std::vector<Command> allCommands() { return {infoCommand()}; }
+
+}  // namespace kestrum::cli

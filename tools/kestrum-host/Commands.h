@@ -1,0 +1,14 @@
+// The commands kestrum-host knows, in the order --help lists them.
+#pragma once
+
+#include <vector>
+
+#include "kestrum-host/CommandLine.h"
+
+namespace kestrum::cli {
+
+Command infoCommand();
+
+std::vector<Command> allCommands();
+
+}  // namespace kestrum::cli
