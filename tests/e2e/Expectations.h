@@ -23,6 +23,22 @@ static_assert(kFlags == 0x38, "flags of the native build");
 
 constexpr ERect kEditorRect{0, 0, 340, 530};
 
+// The parameters in index order, with their unit and the text of their default value.
+struct ExpectedParameter {
+  const char* name;
+  const char* label;
+  const char* defaultDisplay;
+};
+constexpr ExpectedParameter kParameters[] = {
+    {"Drive", "dB", "0.00"},     {"Out Gain", "dB", "0.00"},  {"EQ 1 Freq", "Hz", "140"},
+    {"EQ 1 Gain", "dB", "0.00"}, {"EQ 1 Q", "oct", "5.00"},   {"EQ 2 Freq", "Hz", "288"},
+    {"EQ 2 Gain", "dB", "0.00"}, {"EQ 2 Q", "oct", "1.00"},   {"EQ 3 Freq", "Hz", "593"},
+    {"EQ 3 Gain", "dB", "0.00"}, {"EQ 3 Q", "oct", "1.00"},   {"EQ 4 Freq", "Hz", "1222"},
+    {"EQ 4 Gain", "dB", "0.00"}, {"EQ 4 Q", "oct", "1.00"},   {"FR Freq", "Hz", "2517"},
+    {"FR Gain", "dB", "0.00"},   {"FR Q", "oct", "0.00"},     {"Dry Gain", "dB", "Off"},
+};
+constexpr VstInt32 kParameterCount = sizeof(kParameters) / sizeof(kParameters[0]);
+
 // Sizes effGetChunk reports: 0 while the plug-in keeps no programs in chunks; 144 for one
 // program (index 1) and 4625 for the whole bank (index 0) once it does.
 constexpr VstIntPtr kProgramChunkSize = 0;

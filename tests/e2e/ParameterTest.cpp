@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "Expectations.h"
 #include "PluginUnderTest.h"
 
 namespace kestrum::e2e {
@@ -36,6 +37,49 @@ TEST_F(ParameterTest, EveryParameterHasANameAndADisplay) {
     }
     const float value = plugin().parameter(index);
     EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << "parameter " << index << " is " << value;
+  }
+}
+
+TEST_F(ParameterTest, DeclaredParametersWithTheirUnitsAndDefaults) {
+  ASSERT_EQ(count(), kParameterCount);
+  for (VstInt32 index = 0; index < count(); ++index) {
+    SCOPED_TRACE(kParameters[index].name);
+    EXPECT_EQ(queryText(plugin(), effGetParamName, index).text, kParameters[index].name);
+    EXPECT_EQ(queryText(plugin(), effGetParamLabel, index).text, kParameters[index].label);
+    EXPECT_EQ(queryText(plugin(), effGetParamDisplay, index).text, kParameters[index].defaultDisplay);
+  }
+}
+
+TEST_F(ParameterTest, DisplaysFollowTheHostValue) {
+  struct Case {
+    VstInt32 index;
+    float value;
+    const char* display;
+  };
+  const Case cases[] = {
+      {0, 0.75f, "18.00"},   {0, 0.25f, "-18.00"},  {0, 0.0f, "-36.00"}, {1, 1.0f, "36.00"},
+      {14, 0.9f, "10681"},   {14, 0.0f, "16"},      {14, 1.0f, "22000"}, {7, 1.0f, "5.00"},
+      {4, 1.0f, "25.00"},    {15, 1.0f, "100.00"},  {17, 0.5f, "0.00"},  {17, 1.0f, "48.00"},
+      {17, 0.0f, "Off"},     {0, 0.515625f, "1.13"},
+  };
+  for (const Case& c : cases) {
+    plugin().setParameter(c.index, c.value);
+    EXPECT_EQ(queryText(plugin(), effGetParamDisplay, c.index).text, c.display)
+        << kParameters[c.index].name << " at " << c.value;
+  }
+}
+
+TEST_F(ParameterTest, EveryIntegerStepSurvivesTheHostValue) {
+  // A host that reads a value and writes it back must not move the parameter.
+  for (VstInt32 index : {0, 4, 17}) {
+    for (int step = 0; step <= 1000; ++step) {
+      plugin().setParameter(index, static_cast<float>(step) / 1000.0f);
+      const float read = plugin().parameter(index);
+      const std::string display = queryText(plugin(), effGetParamDisplay, index).text;
+      plugin().setParameter(index, read);
+      EXPECT_EQ(plugin().parameter(index), read);
+      EXPECT_EQ(queryText(plugin(), effGetParamDisplay, index).text, display);
+    }
   }
 }
 

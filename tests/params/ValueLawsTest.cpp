@@ -1,11 +1,11 @@
 // The value laws and their display texts, including the locale's decimal separator.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "params/ValueFormat.h"
 #include "params/ValueLaws.h"
+#include "tests/support/LocaleScope.h"
 
 namespace {
 
@@ -32,17 +32,6 @@ std::string TextOf(const std::string& law, int32_t c) {
   if (law == "dry") return ValueLaws::DryGainText(c, M).str();
   return ValueLaws::TwoDecimals(RealOf(law, c)).str();
 }
-
-// Restores the C locale however a test ends.
-class TLocaleScope {
- public:
-  explicit TLocaleScope(const char* name) { FApplied = std::setlocale(LC_ALL, name) != nullptr; }
-  ~TLocaleScope() { std::setlocale(LC_ALL, "C"); }
-  bool Applied() const { return FApplied; }
-
- private:
-  bool FApplied;
-};
 
 }  // namespace
 
@@ -99,8 +88,8 @@ TEST(ValueFormat, HalvesRoundAwayFromZeroAndZeroHasNoSign) {
 
 TEST(ValueFormat, UsesTheLocaleDecimalSeparator) {
   EXPECT_EQ(ValueLaws::TwoDecimals(18.0).str(), "18.00");
-  TLocaleScope german("de_DE.UTF-8");
-  ASSERT_TRUE(german.Applied()) << "the de_DE.UTF-8 locale is missing: run scripts/setup";
+  TCommaLocaleScope german;
+  ASSERT_TRUE(german.Applied()) << "no German locale: run scripts/setup";
   EXPECT_EQ(ValueLaws::TwoDecimals(ValueLaws::Level(750000, M)).str(), "18,00");
   EXPECT_EQ(ValueLaws::NoDecimals(2517.282).str(), "2517");
   EXPECT_EQ(ValueLaws::DryGainText(0, M).str(), "Off");
