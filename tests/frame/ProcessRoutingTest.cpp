@@ -100,3 +100,48 @@ TEST_F(ProcessRoutingTest, SuspendClearsAndResumeDoesNothing) {
   effect->dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
   EXPECT_EQ(probe.clears, 2);
 }
+
+TEST_F(ProcessRoutingTest, RateAndBlockSizeChangesFireOnlyWhenTheStoredValueChanges) {
+  int rates = 0, sizes = 0;
+  processor->OnNewSamplingFrequency = [&](void*) { ++rates; };
+  processor->OnNewBlockSize = [&](void*) { ++sizes; };
+  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  EXPECT_EQ(rates, 0);
+  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.4f);
+  EXPECT_EQ(rates, 1);
+  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.2f);
+  EXPECT_EQ(rates, 1);
+
+  // The combined request only stores; a following plain request compares with the host's rate.
+  EXPECT_EQ(effect->dispatcher(effSetBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f), 1);
+  EXPECT_EQ(rates, 1);
+  EXPECT_EQ(sizes, 0);
+  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  EXPECT_EQ(rates, 1);
+  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+  EXPECT_EQ(rates, 2);
+
+  effect->dispatcher(effSetBlockSize, 0, 1024, nullptr, 0.0f);
+  EXPECT_EQ(sizes, 0);
+  effect->dispatcher(effSetBlockSize, 0, 64, nullptr, 0.0f);
+  EXPECT_EQ(sizes, 1);
+}
+
+TEST_F(ProcessRoutingTest, RequestedChangesAreSetAndReportedToTheHost) {
+  TVSTParameter& eq2Gain = paramHost->Parameters[6];
+  TTestHost::Calls.clear();
+  eq2Gain.RequestValue(750000);
+  EXPECT_EQ(eq2Gain.CurValue(), 750000);
+  EXPECT_EQ(eq2Gain.StrValue().str(), "18.00");
+  const std::vector<THostCall> automations = TTestHost::AutomateCalls();
+  ASSERT_EQ(automations.size(), 1u);
+  EXPECT_EQ(automations[0].effect, effect->getAeffect());
+  EXPECT_EQ(automations[0].index, 6);
+  EXPECT_EQ(automations[0].value, 0);
+  EXPECT_EQ(automations[0].opt, 0.75f);
+
+  // The value it already holds, and host changes, are not reported.
+  eq2Gain.RequestValue(750000);
+  effect->setParameter(6, 0.1f);
+  EXPECT_EQ(TTestHost::AutomateCalls().size(), 1u);
+}
