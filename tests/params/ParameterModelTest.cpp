@@ -263,9 +263,9 @@ TEST(ParameterHostNotifications, RateAndBlockSizeChangesReachTheProcessingCompon
 }
 
 TEST(ParameterHostNotifications, RebindingRebuildsTheProcessingState) {
+  std::vector<std::string> events;  // outlives the processor, whose end fires OnDestroy
   TVSTParameterHost first, second;
   TVSTEffect processor;
-  std::vector<std::string> events;
   processor.OnCreate = [&](void*) { events.push_back("create"); };
   processor.OnDestroy = [&](void*) { events.push_back("destroy"); };
   processor.SetVSTParamHost(&first);
