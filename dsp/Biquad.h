@@ -1,0 +1,66 @@
+// Biquad coefficients (normalised to a0 = 1), the direct-form-I state, and the peaking-filter
+// design in bandwidth form shared by the equaliser bands and the FR band.
+#pragma once
+
+#include <cmath>
+
+struct TBiquadCoefs {
+  double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+  static TBiquadCoefs PassThrough() { return TBiquadCoefs{}; }
+};
+
+// x1, x2: the last two inputs; y1, y2: the last two outputs.
+struct TBiquadState {
+  double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+  void Clear() { *this = TBiquadState{}; }
+
+  // y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2
+  double Process(const TBiquadCoefs& c, double x) {
+    const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+// The frequency-dependent terms of a peaking band: w0 = 2 pi F / R, and alpha from the
+// bandwidth B in octaves. Valid only when R * 0.96 > F (see PeakingIsActive).
+struct TPeakingShape {
+  double c = 1.0;      // cos w0
+  double alpha = 0.0;  // sin w0 * sinh(ln 2 / 2 * B * w0 / sin w0)
+};
+
+// A band at or above 0.96 times the rate is a pass-through.
+inline bool PeakingIsActive(double rate, double freq) { return rate * 0.96 > freq; }
+
+inline TPeakingShape PeakingShape(double rate, double freq, double bandwidth) {
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kHalfLn2 = 0.34657359027997264;
+  const double w0 = kTwoPi * freq / rate;
+  const double s = std::sin(w0);
+  TPeakingShape shape;
+  shape.c = std::cos(w0);
+  // At zero frequency or zero bandwidth the band degenerates; make it a pass-through rather
+  // than dividing zero by zero.
+  shape.alpha = s != 0.0 ? s * std::sinh(kHalfLn2 * bandwidth * w0 / s) : 0.0;
+  return shape;
+}
+
+// Peaking filter with linear amplitude A = 10^(dB / 40).
+inline TBiquadCoefs PeakingCoefs(const TPeakingShape& shape, double a) {
+  const double a0 = 1.0 + shape.alpha / a;
+  TBiquadCoefs coefs;
+  coefs.b0 = (1.0 + shape.alpha * a) / a0;
+  coefs.b1 = -2.0 * shape.c / a0;
+  coefs.b2 = (1.0 - shape.alpha * a) / a0;
+  coefs.a1 = -2.0 * shape.c / a0;
+  coefs.a2 = (1.0 - shape.alpha / a) / a0;
+  return coefs;
+}
+
+// 10^(dB / 40): the amplitude of a peaking band's gain.
+inline double PeakingAmplitude(double gainDb) { return std::pow(10.0, gainDb / 40.0); }
