@@ -28,14 +28,18 @@ struct TBiquadState {
 };
 
 // The frequency-dependent terms of a peaking band: w0 = 2 pi F / R, and alpha from the
-// bandwidth B in octaves. Valid only when R * 0.96 > F (see PeakingIsActive).
+// bandwidth B in octaves. Valid only for an active band (see PeakingIsActive).
 struct TPeakingShape {
   double c = 1.0;      // cos w0
   double alpha = 0.0;  // sin w0 * sinh(ln 2 / 2 * B * w0 / sin w0)
 };
 
-// A band at or above 0.96 times the rate is a pass-through.
-inline bool PeakingIsActive(double rate, double freq) { return rate * 0.96 > freq; }
+// A band at or above 0.96 times the rate is a pass-through. So is a band of zero frequency
+// or zero bandwidth (as at creation, before the first real values arrive): its formulas
+// would divide zero by zero or put the poles on the unit circle.
+inline bool PeakingIsActive(double rate, double freq, double bandwidth) {
+  return rate * 0.96 > freq && freq > 0.0 && bandwidth > 0.0;
+}
 
 inline TPeakingShape PeakingShape(double rate, double freq, double bandwidth) {
   constexpr double kTwoPi = 6.283185307179586;
@@ -44,9 +48,7 @@ inline TPeakingShape PeakingShape(double rate, double freq, double bandwidth) {
   const double s = std::sin(w0);
   TPeakingShape shape;
   shape.c = std::cos(w0);
-  // At zero frequency or zero bandwidth the band degenerates; make it a pass-through rather
-  // than dividing zero by zero.
-  shape.alpha = s != 0.0 ? s * std::sinh(kHalfLn2 * bandwidth * w0 / s) : 0.0;
+  shape.alpha = s * std::sinh(kHalfLn2 * bandwidth * w0 / s);
   return shape;
 }
 
