@@ -9,11 +9,13 @@ set(KESTRUM_CORE_SOURCES
   frame/DAudioEffect.cpp
   frame/DAudioEffectX.cpp
   frame/VSTWrapper.cpp
+  frame/ProgramStore.cpp
   frame/PluginEntry.cpp
   frame/MessageBox.cpp
   params/VSTParameterHost.cpp
   effect/EffParams.cpp
   effect/EffDataModule.cpp
+  effect/FactoryBank.cpp
 )
 
 # Windows-only pieces of the core (message box).

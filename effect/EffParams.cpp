@@ -1,7 +1,10 @@
 #include "effect/EffParams.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "effect/FactoryBank.h"
 #include "params/ValueLaws.h"
 
 namespace {
@@ -90,6 +93,19 @@ const TParameterDesign kParameters[] = {
      &P::ParamHostParameters0ParamChange},
 };
 
+// The factory bank image, built once from the program table and the parameters' ranges.
+const std::vector<uint8_t>& FactoryBankImage() {
+  static const std::vector<uint8_t> image = [] {
+    int32_t minValues[FactoryBank::kParameterCount];
+    for (int32_t i = 0; i < FactoryBank::kParameterCount; ++i) minValues[i] = kParameters[i].MinValue;
+    return FactoryBank::BuildImage(minValues);
+  }();
+  return image;
+}
+
+static_assert(sizeof(kParameters) / sizeof(kParameters[0]) == FactoryBank::kParameterCount,
+              "the factory bank stores every parameter");
+
 // Only the Windows build has an editor window.
 #if defined(_WIN32)
 constexpr bool kHasEditor = true;
@@ -126,7 +142,36 @@ void TEffParameters::LoadHostSettings() {
   host.ProgramsAreChunks = kHostSettings.ProgramsAreChunks;
   host.SetProgramCount(kHostSettings.ProgramCount);
   host.ChunkParameterCount = kHostSettings.ChunkParameterCount;
+  host.OnGetChunkSize = [this] { return ParamHostGetChunkSize(); };
+  host.OnGetDefaultChunk = [this](void* data) { ParamHostGetDefaultChunk(data); };
+  host.OnGetChunk = [this](void* data) { ParamHostGetChunk(data); };
+  host.OnSetChunk = [this](const void* data) { ParamHostSetChunk(data); };
+  host.OnGetDefaultBank = [this] { return ParamHostGetDefaultBank(); };
 }
+
+int32_t TEffParameters::ParamHostGetChunkSize() { return 4 * kChunkDataWords; }
+
+void TEffParameters::ParamHostGetDefaultChunk(void* data) { std::memset(data, 0, 4 * kChunkDataWords); }
+
+void TEffParameters::ParamHostGetChunk(void* data) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  for (int32_t w = 0; w < kChunkDataWords; ++w) {
+    const uint32_t word = static_cast<uint32_t>(ChunkData[w].load(std::memory_order_relaxed));
+    for (int i = 0; i < 4; ++i) bytes[4 * w + i] = static_cast<uint8_t>(word >> (8 * i));
+  }
+}
+
+void TEffParameters::ParamHostSetChunk(const void* data) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (int32_t w = 0; w < kChunkDataWords; ++w) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[4 * w + i]) << (8 * i);
+    ChunkData[w].store(static_cast<int32_t>(word), std::memory_order_release);
+  }
+  ApplyModel();
+}
+
+const void* TEffParameters::ParamHostGetDefaultBank() { return FactoryBankImage().data(); }
 
 void TEffParameters::LoadParameters() {
   // Properties are set in the order a stored design gives them; the setters keep the derived
@@ -211,7 +256,13 @@ void TEffParameters::BindEffectProcessor() {
   processor.HasEditor = kHasEditor;
 }
 
-void TEffParameters::EffectProcessorCreate(void*) { FParamHost->ActivateParameters(); }
+void TEffParameters::EffectProcessorCreate(void*) {
+  for (auto& word : ChunkData) word.store(0, std::memory_order_relaxed);
+  ApplyModel();
+  FParamHost->ActivateParameters();
+}
+
+void TEffParameters::ApplyModel() {}
 
 void TEffParameters::EffectProcessorDestroy(void*) {}
 

@@ -3,6 +3,7 @@
 // the handlers that the two components fire.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,13 @@ class TEffParameters {
   TVSTParameterHost* ParamHost() { return FParamHost.get(); }
   TVSTEffect* EffectProcessor() { return FEffectProcessor.get(); }
 
-  // The effect's state outside the parameter set; word 1 is the saturation model index.
-  int32_t ChunkData[16] = {};
+  // The effect's state outside the parameter set, stored with every program; word 1 is the
+  // saturation model index (kept as stored, clamped when applied). Words are atomics: the
+  // editor reads them on its own thread.
+  static constexpr int32_t kChunkDataWords = 16;
+  static constexpr int32_t kModelIndexWord = 1;
+  std::atomic<int32_t> ChunkData[kChunkDataWords] = {};
+  int32_t ModelIndex() const { return ChunkData[kModelIndexWord].load(std::memory_order_acquire); }
 
  private:
   void LoadHostSettings();
@@ -41,6 +47,14 @@ class TEffParameters {
   TParamText ParamHostParameters2GetStrValue(TVSTParameter& param);
   TParamText ParamHostParameters4GetStrValue(TVSTParameter& param);
   TParamText ParamHostParameters17GetStrValue(TVSTParameter& param);
+  // Chunk handlers: the effect's own bytes of every program.
+  int32_t ParamHostGetChunkSize();
+  void ParamHostGetDefaultChunk(void* data);
+  void ParamHostGetChunk(void* data);
+  void ParamHostSetChunk(const void* data);
+  const void* ParamHostGetDefaultBank();
+  // Applies the saturation model ChunkData names (clamped to the table) to the engine.
+  void ApplyModel();
   // Change handlers: hand the real value to the processing side.
   void ParamHostParameters0ParamChange(TVSTParameter& param);
   void ParamHostParameters14ParamChange(TVSTParameter& param);

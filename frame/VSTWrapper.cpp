@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kProgramNameCell = 41;       // 40 characters and a NUL
-constexpr std::size_t kStoredProgramNameLength = 40;
-constexpr std::size_t kShownProgramNameLength = 24;
-
 TVSTParameterHost& RequireParamHost(TVSTParameterHost* paramHost) {
   if (!paramHost) throw EPluginError("the data module has no parameter host");
   return *paramHost;
@@ -82,13 +78,7 @@ TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<
   if (!EffectProcessor) throw EPluginError("the data module has no processing component");
   InstallParamHostHandlers();
   EffectProcessor->SetVSTParamHost(ParamHost);
-
-  // Program store: every program starts with the default name.
-  const VstInt32 slots = ParamHost->ProgramCount();
-  ProgramNames.assign(static_cast<std::size_t>(slots) * kProgramNameCell, '\0');
-  for (VstInt32 slot = 0; slot < slots; ++slot)
-    CopyHostText(&ProgramNames[static_cast<std::size_t>(slot) * kProgramNameCell], ParamHost->DefaultProgramName,
-                 kStoredProgramNameLength);
+  FProgramStore = std::make_unique<TProgramStore>(*ParamHost);
 
   curProgram = -1;
   setProgram(0);
@@ -99,6 +89,7 @@ TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<
 TVSTEffectBase::~TVSTEffectBase() {
   // Editor first (it may hold the editor window), then the store; the data module goes last.
   releaseEditor();
+  FProgramStore.reset();
   ParamHost->OnAutomate = nullptr;
   ParamHost->OnReset = nullptr;
   ParamHost->OnCopy = nullptr;
@@ -107,6 +98,9 @@ TVSTEffectBase::~TVSTEffectBase() {
 
 void TVSTEffectBase::InstallParamHostHandlers() {
   ParamHost->OnAutomate = [this](TVSTParameter& param, float value) { AutomateParameter(param, value); };
+  ParamHost->OnReset = [this] { FProgramStore->ResetProgram(); };
+  ParamHost->OnCopy = [this] { FProgramStore->CopyToSpare(); };
+  ParamHost->OnExchange = [this] { FProgramStore->ExchangeWithSpare(); };
 }
 
 void TVSTEffectBase::ApplyHostSettings() {
@@ -169,35 +163,26 @@ void TVSTEffectBase::getParameterName(VstInt32 index, char* text) {
 
 void TVSTEffectBase::setProgram(VstInt32 program) {
   if (program < 0) return;
-  const VstInt32 lastVisible = ParamHost->ProgramCount() - 2;
-  if (program > lastVisible) program = lastVisible;
-  curProgram = program;
+  FProgramStore->SetProgram(program);
+  curProgram = FProgramStore->CurrentProgram();
 }
 
-std::string TVSTEffectBase::ProgramName(VstInt32 program) const {
-  return ReadBoundedText(&ProgramNames[static_cast<std::size_t>(program) * kProgramNameCell],
-                         kStoredProgramNameLength);
-}
-
-void TVSTEffectBase::setProgramName(char* name) {
-  if (!name || curProgram < 0) return;
-  char* cell = &ProgramNames[static_cast<std::size_t>(curProgram) * kProgramNameCell];
-  std::memset(cell, 0, kProgramNameCell);
-  CopyHostText(cell, ReadBoundedText(name, kStoredProgramNameLength), kStoredProgramNameLength);
-}
+void TVSTEffectBase::setProgramName(char* name) { FProgramStore->SetProgramName(name); }
 
 void TVSTEffectBase::getProgramName(char* name) {
-  if (curProgram < 0) {
-    CopyHostText(name, std::string(), kShownProgramNameLength);
-    return;
-  }
-  CopyHostText(name, ProgramName(curProgram), kShownProgramNameLength);
+  CopyHostText(name, FProgramStore->ProgramName(curProgram), TProgramStore::kShownNameLength);
 }
 
 bool TVSTEffectBase::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
   if (category != -1 && category != 0) return false;
   if (index < 0 || index >= numPrograms) return false;
-  return CopyHostText(text, ProgramName(index), kShownProgramNameLength);
+  return CopyHostText(text, FProgramStore->ProgramName(index), TProgramStore::kShownNameLength);
+}
+
+VstInt32 TVSTEffectBase::getChunk(void** data, bool isPreset) { return FProgramStore->GetChunk(data, isPreset); }
+
+VstInt32 TVSTEffectBase::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+  return FProgramStore->SetChunk(data, byteSize, isPreset);
 }
 
 void TVSTEffectBase::suspend() { EffectProcessor->DoClear(); }

@@ -9,6 +9,7 @@
 
 #include "frame/DAudioEffectX.h"
 #include "frame/EditorForm.h"
+#include "frame/ProgramStore.h"
 
 class TEffParameters;
 class TVSTParameterHost;
@@ -54,6 +55,8 @@ class TVSTEffectBase : public AudioEffectX {
   void getParameterLabel(VstInt32 index, char* label) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
   void getParameterName(VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   void suspend() override;
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
@@ -62,6 +65,7 @@ class TVSTEffectBase : public AudioEffectX {
   void AutomateParameter(TVSTParameter& param, float value);
 
   TEffParameters* DataModule() const { return FDataModule.get(); }
+  TProgramStore& ProgramStore() { return *FProgramStore; }
 
   // 'KREP' from "KREP"; shorter texts are padded with 'x'.
   static VstInt32 PackUniqueId(const std::string& uniqueId);
@@ -70,12 +74,10 @@ class TVSTEffectBase : public AudioEffectX {
   void InstallParamHostHandlers();
   void ApplyHostSettings();
   void DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames);
-  std::string ProgramName(VstInt32 program) const;
 
   // Declared first: destroyed last, after the program store.
   std::unique_ptr<TEffParameters> FDataModule;
   TVSTParameterHost* ParamHost;
   TVSTEffect* EffectProcessor;
-  // Program store: one 41-byte name cell per slot.
-  std::vector<char> ProgramNames;
+  std::unique_ptr<TProgramStore> FProgramStore;
 };

@@ -23,7 +23,8 @@ static_assert(kFlags == 0x38, "flags of the native build");
 
 constexpr ERect kEditorRect{0, 0, 340, 530};
 
-// The parameters in index order, with their unit and the text of their default value.
+// The parameters in index order, with their unit and their text in program 0 ("Default",
+// which differs from the declared defaults only in "EQ 1 Q").
 struct ExpectedParameter {
   const char* name;
   const char* label;
@@ -31,7 +32,7 @@ struct ExpectedParameter {
 };
 constexpr ExpectedParameter kParameters[] = {
     {"Drive", "dB", "0.00"},     {"Out Gain", "dB", "0.00"},  {"EQ 1 Freq", "Hz", "140"},
-    {"EQ 1 Gain", "dB", "0.00"}, {"EQ 1 Q", "oct", "5.00"},   {"EQ 2 Freq", "Hz", "288"},
+    {"EQ 1 Gain", "dB", "0.00"}, {"EQ 1 Q", "oct", "1.00"},   {"EQ 2 Freq", "Hz", "288"},
     {"EQ 2 Gain", "dB", "0.00"}, {"EQ 2 Q", "oct", "1.00"},   {"EQ 3 Freq", "Hz", "593"},
     {"EQ 3 Gain", "dB", "0.00"}, {"EQ 3 Q", "oct", "1.00"},   {"EQ 4 Freq", "Hz", "1222"},
     {"EQ 4 Gain", "dB", "0.00"}, {"EQ 4 Q", "oct", "1.00"},   {"FR Freq", "Hz", "2517"},
@@ -39,12 +40,20 @@ constexpr ExpectedParameter kParameters[] = {
 };
 constexpr VstInt32 kParameterCount = sizeof(kParameters) / sizeof(kParameters[0]);
 
-// Sizes effGetChunk reports: 0 while the plug-in keeps no programs in chunks; 144 for one
-// program (index 1) and 4625 for the whole bank (index 0) once it does.
-constexpr VstIntPtr kProgramChunkSize = 0;
-constexpr VstIntPtr kBankChunkSize = 0;
+// Sizes effGetChunk reports: 144 for one program (index 1), 4625 for the whole bank (index 0).
+constexpr VstIntPtr kProgramChunkSize = 144;
+constexpr VstIntPtr kBankChunkSize = 4625;
 
 // The name of each factory program.
-inline std::string programName(VstInt32 /*index*/) { return "Default"; }
+inline std::string programName(VstInt32 index) {
+  static const char* const kNames[kProgramCount] = {
+      "Default",          "Crisp Air",          "Crisp EQ",           "Guitar Amp A",
+      "Guitar Amp B",     "Guitar Amp C",       "New Tubes",          "Overthrust",
+      "1962 Telewatt Amp", "Magic Dust EQ",     "Vintage",            "Mellow",
+      "Fatten",           "Tube Vitalizer A",   "Tube Vitalizer B",   "Tube EQ",
+      "Tube Mic Pre-Amp A", "Tube Mic Pre-Amp B", "Tube Mic Pre-Amp C", "Hard",
+      "Enliven",          "Mix Tube Sweetening", "Shining Vocals",    "Vintage Vocal Exciter"};
+  return index >= 0 && index < kProgramCount ? kNames[index] : "";
+}
 
 }  // namespace kestrum::e2e

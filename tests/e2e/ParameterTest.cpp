@@ -129,6 +129,10 @@ TEST_F(ParameterTest, StoresValuesClampedToTheUnitRange) {
 }
 
 TEST_F(ParameterTest, HostChangesAreNotAutomatedBack) {
+  // Loading program 0 at creation reports the one value it changes ("EQ 1 Q").
+  const auto atCreation = host_.automation(&record());
+  ASSERT_EQ(atCreation.size(), 1u);
+  EXPECT_EQ(atCreation[0].index, 4);
   for (VstInt32 index = 0; index < count(); ++index) {
     plugin().setParameter(index, 0.25f);
     plugin().setParameter(index, 0.75f);
@@ -136,7 +140,7 @@ TEST_F(ParameterTest, HostChangesAreNotAutomatedBack) {
   for (VstInt32 index : outOfRange()) {
     plugin().setParameter(index, 0.5f);
   }
-  EXPECT_TRUE(host_.automation(&record()).empty());
+  EXPECT_EQ(host_.automation(&record()).size(), atCreation.size());
 }
 
 }  // namespace

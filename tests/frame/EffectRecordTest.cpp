@@ -155,7 +155,7 @@ TEST_F(EffectRecordTest, ProgramNamesKeepFortyAndShowTwentyFourCharacters) {
   EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, -1, name), 1);
   EXPECT_STREQ(name, "ABCDEFGHIJKLMNOPQRSTUVWX");
   EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 23, 0, name), 1);
-  EXPECT_STREQ(name, "Default");
+  EXPECT_STREQ(name, "Vintage Vocal Exciter");
   std::strcpy(name, "untouched");
   EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, 3, name), 0);
   EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 24, -1, name), 0);
@@ -192,10 +192,10 @@ TEST_F(EffectRecordTest, OpcodeAnswers) {
     if (opcode >= 0 && opcode <= effGetVstVersion) continue;
     EXPECT_EQ(Dispatch(effect, opcode, -1, -1, buffer, 1.0f), 0) << "opcode " << opcode;
   }
-  // Until programs are stored as chunks, there is no chunk to hand out or take.
   void* chunk = nullptr;
-  EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &chunk), 0);
-  EXPECT_EQ(Dispatch(effect, effSetChunk, 1, 144, buffer), 0);
+  EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &chunk), 144);
+  EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &chunk), 4625);
+  EXPECT_EQ(Dispatch(effect, effSetChunk, 1, 143, buffer), 0);
 }
 
 TEST_F(EffectRecordTest, SampleRateAndBlockSizeReachTheParameterHost) {

@@ -1,0 +1,75 @@
+// TProgramStore: the effect's programs in one memory block. ProgramCount slots (the host sees
+// all but the last, a hidden spare slot for the editor's compare buttons), then one 41-byte
+// name cell per slot, then a scratch slot. A slot is the program chunk: one little-endian float
+// cell per stored parameter value, then the effect's own chunk bytes (ChunkData). The bank
+// chunk is the slots followed by the names.
+//
+// The live state is the parameter set plus ChunkData; a slot is only a copy, brought up to
+// date when its program is left and when a chunk is requested.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TVSTParameterHost;
+
+class TProgramStore {
+ public:
+  static constexpr int32_t kNameCell = 41;          // 40 characters and a NUL
+  static constexpr int32_t kStoredNameLength = 40;  // what a name cell keeps
+  static constexpr int32_t kShownNameLength = 24;   // what the host is shown
+
+  // Builds the store from the factory bank (or from the defaults). No program is current
+  // until the owner selects one.
+  explicit TProgramStore(TVSTParameterHost& paramHost);
+
+  int32_t ProgramSize() const { return FProgramSize; }
+  int32_t BankSize() const { return FBankSize; }
+  int32_t VisibleProgramCount() const { return FProgramCount - 1; }
+  // -1 until the first program is loaded.
+  int32_t CurrentProgram() const { return FCurrentProgram; }
+
+  // Leaves the current program (saving its values) and loads another. Numbers past the last
+  // visible program select the last one; negative numbers are ignored.
+  void SetProgram(int32_t program);
+  std::string ProgramName(int32_t program) const;
+  // The current program's name: the cell is cleared and at most 40 characters are kept.
+  void SetProgramName(const char* name);
+
+  // Saves the live values into the current slot and hands out the program (or bank) bytes,
+  // which stay owned by the store. Answers the size.
+  int32_t GetChunk(void** data, bool isPreset);
+  // Takes a program (or bank) chunk of exactly the right size and loads the current slot from
+  // it; anything else is refused with 0 and changes nothing.
+  int32_t SetChunk(const void* data, int32_t byteSize, bool isPreset);
+
+  // The editor's compare buttons.
+  void CopyToSpare();
+  void ExchangeWithSpare();
+  void ResetProgram();
+
+  // For tests and tools: the raw bytes of the whole store.
+  const std::vector<uint8_t>& Bank() const { return FBank; }
+
+ private:
+  uint8_t* Slot(int32_t index) { return FBank.data() + static_cast<size_t>(index) * FProgramSize; }
+  char* NameCell(int32_t index);
+  const char* NameCell(int32_t index) const;
+  void FillDefaultProgram(uint8_t* slot);
+  void SaveProgram(uint8_t* slot);
+  void LoadProgram(const uint8_t* slot);
+
+  TVSTParameterHost& FParamHost;
+  int32_t FProgramCount;
+  int32_t FCellCount;         // float cells per slot (K)
+  int32_t FParameterCells;    // cells that carry parameters (n)
+  int32_t FChunkDataSize;     // the effect's own bytes per slot (E)
+  int32_t FProgramSize;
+  int32_t FBankSize;
+  std::vector<uint8_t> FBank;  // slots, names, then the scratch slot
+  uint8_t* FCurrentSlot = nullptr;
+  uint8_t* FSpareSlot = nullptr;
+  uint8_t* FScratchSlot = nullptr;
+  int32_t FCurrentProgram = -1;
+};
