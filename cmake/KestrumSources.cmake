@@ -2,6 +2,7 @@
 
 set(KESTRUM_CORE_SOURCES
   common/MultiReadLock.cpp
+  common/TimeOfDay.cpp
   gui/GraphicNotifyHost.cpp
   params/Standalone.cpp
   params/ValueFormat.cpp
