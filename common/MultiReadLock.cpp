@@ -50,8 +50,9 @@ void TMultiReadLock::BeginRead() {
 bool TMultiReadLock::TryBeginRead() {
   const std::thread::id me = std::this_thread::get_id();
   int& depth = ReadDepth(this);
-  std::lock_guard<std::mutex> guard(FMutex);
-  if (!ReadIsFreeFor(me, depth)) return false;
+  // Not even the bookkeeping mutex is waited for: an audio thread must never block.
+  std::unique_lock<std::mutex> guard(FMutex, std::try_to_lock);
+  if (!guard || !ReadIsFreeFor(me, depth)) return false;
   if (!(FWriteDepth > 0 && FWriter == me)) ++FReaders;
   ++depth;
   return true;
@@ -101,7 +102,8 @@ bool TMultiReadLock::BeginWrite() {
 bool TMultiReadLock::TryBeginWrite() {
   const std::thread::id me = std::this_thread::get_id();
   int& depth = ReadDepth(this);
-  std::lock_guard<std::mutex> guard(FMutex);
+  std::unique_lock<std::mutex> guard(FMutex, std::try_to_lock);
+  if (!guard) return false;
   if (FWriteDepth > 0 && FWriter == me) {
     ++FWriteDepth;
     return true;

@@ -196,8 +196,9 @@ void TVSTEffectBase::processReplacing(float** inputs, float** outputs, VstInt32 
 }
 
 void TVSTEffectBase::DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames) {
-  // Audio thread: no allocation, no lock. A host passing no buffers gets nothing done.
-  if (!inputs || !outputs || sampleFrames <= 0) return;
+  // Audio thread: no allocation, no lock. A host passing no buffers gets nothing done; an
+  // empty block still goes through, so pending settings are taken.
+  if (!inputs || !outputs || sampleFrames < 0) return;
   const int32_t inCount = ParamHost->InChannelCount();
   const int32_t outCount = ParamHost->OutChannelCount();
   TVSTEffectOnProcessRecord record;

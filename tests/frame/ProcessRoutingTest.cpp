@@ -82,16 +82,19 @@ TEST_F(ProcessRoutingTest, LayoutsWithoutAHandlerLeaveTheOutputsAlone) {
   EXPECT_EQ(outLeft[0], 7.0f);
 }
 
-TEST_F(ProcessRoutingTest, MissingBuffersAndEmptyBlocksAreNotProcessed) {
+TEST_F(ProcessRoutingTest, MissingBuffersAndNegativeCountsAreNotProcessed) {
   float* inputs[2] = {left.data(), nullptr};
   float* outputs[2] = {outLeft.data(), outRight.data()};
   effect->processReplacing(inputs, outputs, 64);
   effect->processReplacing(nullptr, outputs, 64);
   float* good[2] = {left.data(), right.data()};
   effect->processReplacing(good, nullptr, 64);
-  effect->processReplacing(good, outputs, 0);
   effect->processReplacing(good, outputs, -5);
   EXPECT_EQ(probe.stereo + probe.mono, 0);
+  // An empty block reaches the handler: pending settings are taken at its boundary.
+  effect->processReplacing(good, outputs, 0);
+  EXPECT_EQ(probe.stereo, 1);
+  EXPECT_EQ(probe.last.SampleFrames, 0);
 }
 
 TEST_F(ProcessRoutingTest, SuspendClearsAndResumeDoesNothing) {

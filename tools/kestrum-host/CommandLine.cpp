@@ -73,6 +73,11 @@ std::string ParsedArguments::value(const std::string& name, const std::string& f
   return it == options_.end() || it->second.empty() ? fallback : it->second.back();
 }
 
+std::vector<std::string> ParsedArguments::values(const std::string& name) const {
+  auto it = options_.find(name);
+  return it == options_.end() ? std::vector<std::string>{} : it->second;
+}
+
 long long ParsedArguments::integer(const std::string& name, long long fallback) const {
   if (!has(name)) {
     return fallback;

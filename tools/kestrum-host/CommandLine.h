@@ -37,6 +37,8 @@ class ParsedArguments {
   bool has(const std::string& name) const;
   // The last value given for the option, or fallback when it was not given.
   std::string value(const std::string& name, const std::string& fallback = {}) const;
+  // Every value given for a repeatable option, in command-line order.
+  std::vector<std::string> values(const std::string& name) const;
   // The value as a whole decimal number; throws UsageError when it is not one.
   long long integer(const std::string& name, long long fallback) const;
   const std::vector<std::string>& operands() const { return operands_; }
