@@ -17,6 +17,13 @@ set(KESTRUM_CORE_SOURCES
   effect/EffParams.cpp
   effect/EffDataModule.cpp
   effect/FactoryBank.cpp
+  effect/ProcessDriver.cpp
+  dsp/Channel.cpp
+  dsp/SaturationLoop.cpp
+  dsp/Ardentwerker.cpp
+  dsp/SaturationModels.cpp
+  dsp/HalfBandFilter.cpp
+  dsp/FloorReducer.cpp
 )
 
 # Windows-only pieces of the core (message box).

@@ -66,3 +66,10 @@ inline TBiquadCoefs PeakingCoefs(const TPeakingShape& shape, double a) {
 
 // 10^(dB / 40): the amplitude of a peaking band's gain.
 inline double PeakingAmplitude(double gainDb) { return std::pow(10.0, gainDb / 40.0); }
+
+// False when a design overflowed: a wide band close to the Nyquist frequency makes
+// sinh(w0 / sin w0) infinite, and its coefficients come out as infinities or NaN.
+inline bool CoefsAreFinite(const TBiquadCoefs& c) {
+  return std::isfinite(c.b0) && std::isfinite(c.b1) && std::isfinite(c.b2) && std::isfinite(c.a1) &&
+         std::isfinite(c.a2);
+}

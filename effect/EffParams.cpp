@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effect/FactoryBank.h"
+#include "effect/ProcessDriver.h"
 #include "params/ValueLaws.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEffParameters::TEffParameters()
 TEffParameters::~TEffParameters() {
   // The processing component fires OnDestroy while the parameter host still exists.
   FEffectProcessor.reset();
+  FDriver.reset();
   FParamHost.reset();
 }
 
@@ -232,14 +234,22 @@ TParamText TEffParameters::ParamHostParameters17GetStrValue(TVSTParameter& param
   return ValueLaws::DryGainText(param.CurValue(), param.MaxValue());
 }
 
-// The signal chain takes these values once it exists.
-void TEffParameters::ParamHostParameters0ParamChange(TVSTParameter&) {}
+// The user's values reach the engine by name (the band in Tag), or the FR units.
+void TEffParameters::ParamHostParameters0ParamChange(TVSTParameter& param) {
+  if (FDriver) FDriver->SetEngineParam(param.Name(), param.Tag, static_cast<float>(param.RealValue()));
+}
 
-void TEffParameters::ParamHostParameters14ParamChange(TVSTParameter&) {}
+void TEffParameters::ParamHostParameters14ParamChange(TVSTParameter& param) {
+  if (FDriver) FDriver->SetFrFreq(param.RealValue());
+}
 
-void TEffParameters::ParamHostParameters15ParamChange(TVSTParameter&) {}
+void TEffParameters::ParamHostParameters15ParamChange(TVSTParameter& param) {
+  if (FDriver) FDriver->SetFrGain(param.RealValue());
+}
 
-void TEffParameters::ParamHostParameters16ParamChange(TVSTParameter&) {}
+void TEffParameters::ParamHostParameters16ParamChange(TVSTParameter& param) {
+  if (FDriver) FDriver->SetFrBandwidth(param.RealValue());
+}
 
 void TEffParameters::BindEffectProcessor() {
   TVSTEffect& processor = *FEffectProcessor;
@@ -257,27 +267,45 @@ void TEffParameters::BindEffectProcessor() {
 }
 
 void TEffParameters::EffectProcessorCreate(void*) {
+  FDriver = std::make_unique<TProcessDriver>(FParamHost->SamplingFrequency(), FParamHost->BlockSize());
   for (auto& word : ChunkData) word.store(0, std::memory_order_relaxed);
   ApplyModel();
+  // Every parameter fires once: the chain gets all current values.
   FParamHost->ActivateParameters();
+  FDriver->Restart();
 }
 
-void TEffParameters::ApplyModel() {}
+void TEffParameters::EffectProcessorDestroy(void*) { FDriver.reset(); }
 
-void TEffParameters::EffectProcessorDestroy(void*) {}
+void TEffParameters::ApplyModel() {
+  if (FDriver) FDriver->ApplyModel(ModelIndex());
+}
 
-// The signal chain is not wired yet: the outputs are left as they are.
-void TEffParameters::EffectProcessorProcessS2S(TVSTEffect&, PVSTEffectOnProcessRecord) {}
+void TEffParameters::ModelChanged(int32_t itemIndex) {
+  ChunkData[kModelIndexWord].store(itemIndex, std::memory_order_release);
+  ApplyModel();
+}
 
-void TEffParameters::EffectProcessorProcessS2Sm(TVSTEffect&, PVSTEffectOnProcessRecord) {}
+void TEffParameters::EffectProcessorProcessS2S(TVSTEffect&, PVSTEffectOnProcessRecord record) {
+  if (FDriver) FDriver->ProcessStereo(*record);
+}
 
-void TEffParameters::EffectProcessorNewSamplingFrequency(void*) {}
+void TEffParameters::EffectProcessorProcessS2Sm(TVSTEffect&, PVSTEffectOnProcessRecord record) {
+  if (FDriver) FDriver->ProcessMono(*record);
+}
 
-void TEffParameters::EffectProcessorNewBlockSize(void*) {}
+void TEffParameters::EffectProcessorNewSamplingFrequency(void*) {
+  if (FDriver) FDriver->SetSampleRate(FParamHost->SamplingFrequency());
+}
 
-void TEffParameters::EffectProcessorClear(void*) {}
+void TEffParameters::EffectProcessorNewBlockSize(void*) {
+  if (FDriver) FDriver->SetBlockSize(FParamHost->BlockSize());
+}
 
-// No editor window exists yet: the host's open request answers 0.
+void TEffParameters::EffectProcessorClear(void*) {
+  if (FDriver) FDriver->Clear();
+}
+
 std::unique_ptr<TEditorForm> TEffParameters::EffectProcessorCreateEditor(TSysWindow) { return nullptr; }
 
 void TEffParameters::EffectProcessorEditorClosed(void*) {}

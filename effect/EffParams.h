@@ -9,6 +9,8 @@
 
 #include "params/VSTParameterHost.h"
 
+class TProcessDriver;
+
 class TEffParameters {
  public:
   // Loads the stored design: host settings and parameters into ParamHost, event bindings into
@@ -55,6 +57,10 @@ class TEffParameters {
   const void* ParamHostGetDefaultBank();
   // Applies the saturation model ChunkData names (clamped to the table) to the engine.
   void ApplyModel();
+  // The editor's model selector picked a model.
+  void ModelChanged(int32_t itemIndex);
+  // The signal chain; none before the processing component's OnCreate and after OnDestroy.
+  TProcessDriver* Driver() { return FDriver.get(); }
   // Change handlers: hand the real value to the processing side.
   void ParamHostParameters0ParamChange(TVSTParameter& param);
   void ParamHostParameters14ParamChange(TVSTParameter& param);
@@ -77,4 +83,5 @@ class TEffParameters {
   // Declared first: destroyed last, after the processing component has released its state.
   std::unique_ptr<TVSTParameterHost> FParamHost;
   std::unique_ptr<TVSTEffect> FEffectProcessor;
+  std::unique_ptr<TProcessDriver> FDriver;
 };

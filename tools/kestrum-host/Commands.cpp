@@ -2,6 +2,6 @@
 
 namespace kestrum::cli {
 
-std::vector<Command> allCommands() { return {infoCommand()}; }
+std::vector<Command> allCommands() { return {infoCommand(), renderCommand()}; }
 
 }  // namespace kestrum::cli

@@ -8,6 +8,7 @@
 namespace kestrum::cli {
 
 Command infoCommand();
+Command renderCommand();
 
 std::vector<Command> allCommands();
 

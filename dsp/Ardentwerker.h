@@ -1,0 +1,102 @@
+// TArdentwerker: the saturation engine. A two-stage, level-dependent asymmetric waveshaper with
+// bias shift, four peaking bands, make-up and output gain, a dry mix and a 12 Hz output
+// high-pass, running at twice the host rate. Settings are named parameters (TStandaloneEffect);
+// they change on a parameter thread and reach the audio thread at block boundaries, most of
+// them behind a fade-out and fade-in so that a switch never clicks.
+#pragma once
+
+#include <cstdint>
+
+#include "common/MultiReadLock.h"
+#include "dsp/ArdentwerkerParams.h"
+#include "dsp/Channel.h"
+#include "params/Standalone.h"
+
+// One block at the engine rate. The engine processes in place when an input and its output
+// are the same buffer. The mono form uses index 0 only.
+struct TEngineBlock {
+  float* Inputs[2] = {nullptr, nullptr};
+  float* Outputs[2] = {nullptr, nullptr};
+  int32_t SampleFrames = 0;
+};
+
+class TArdentwerker : public TStandaloneEffect {
+ public:
+  static constexpr uint32_t kBucketCount = 101;
+
+  // Parameter thread; allocates. Registers the 25 named settings; every setting starts at 0.
+  explicit TArdentwerker(int32_t rate);
+  ~TArdentwerker() override;
+
+  // Parameter thread, never while a block runs (the host has stopped processing); allocates the
+  // RMS rings. Recomputes the rate-dependent coefficients, then Reset.
+  void SetSampleRate(int32_t rate);
+  // Same thread and conditions: clears the signal state, then Restart.
+  void Reset();
+  // Same thread and conditions: the current settings become the working ones at once and the
+  // output fades in from silence. A fade request not yet taken stays pending.
+  void Restart();
+
+  // Audio thread; never allocates and never waits: settings that a parameter thread is
+  // writing at this moment are taken at the next block.
+  void ProcessStereo(const TEngineBlock& block);
+  void ProcessMono(const TEngineBlock& block);
+
+  // Guards the staging block and the hand-over flags. A parameter thread holds the write lock
+  // across several SetParam calls to have them taken as one change (a model); the writer may
+  // take it again.
+  TMultiReadLock& ParamLock() { return FParamLock; }
+
+  // State for inspection (tests, diagnostics). Changed and FadeRequested take the read lock.
+  int32_t Rate() const { return FRate; }
+  int32_t FadeOutLength() const { return FFadeOutLength; }
+  double FadeOutStep() const { return FFadeOutStep; }
+  int32_t FadeInLength() const { return FFadeInLength; }
+  double FadeInStep() const { return FFadeInStep; }
+  bool Changed() const;
+  bool FadeRequested() const;
+  const TChannel& LeftChannel() const { return FLeft; }
+  const TChannel& RightChannel() const { return FRight; }
+  // The settings as the setters left them, and as the audio thread now uses them.
+  const TArdentwerkerParams& CurrentParams() const { return FCurrent; }
+  const TArdentwerkerParams& WorkingParams() const { return FWorking; }
+
+ private:
+  void RegisterSettings();
+  void StoreSetting(double TArdentwerkerParams::*field, float value, bool fade);
+  void StoreShift(float value);
+  void StoreEq(double (TArdentwerkerParams::*field)[kEqBandCount], int32_t band, float value);
+  float ReadEq(const double (TArdentwerkerParams::*field)[kEqBandCount], int32_t band) const;
+
+  void UpdateFadeLengths();
+  void UpdateHighPass();
+  void UpdateBand(int32_t band);
+  // Parameter thread: hands the current settings to the audio thread. Once a fade has been
+  // asked for, it stays asked for until the audio thread takes the change.
+  void Commit(bool fade);
+
+  void StartFadeOut();
+  void StartFadeIn();
+  bool FadeOutRunning() const { return FLeft.FadeCount > 0 && !FLeft.FadingIn; }
+
+  // Audio thread.
+  void ProcessBlock(const TEngineBlock& block, bool stereo);
+  void TakeStagedSettings();
+  void RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo);
+  void SwitchToPending();
+
+  TArdentwerkerParams FCurrent;  // written by the setters
+  TArdentwerkerParams FStaging;  // copy of FCurrent taken by Commit, under the lock
+  TArdentwerkerParams FPending;  // waits for the end of a fade-out
+  TArdentwerkerParams FWorking;  // read by the per-sample loop
+  bool FChanged = false;
+  bool FFadeRequested = false;
+  TChannel FLeft;
+  TChannel FRight;
+  int32_t FRate = 0;
+  int32_t FFadeOutLength = 1;
+  double FFadeOutStep = 1.0;
+  int32_t FFadeInLength = 1;
+  double FFadeInStep = 1.0;
+  mutable TMultiReadLock FParamLock;
+};

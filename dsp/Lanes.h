@@ -1,0 +1,50 @@
+// Sample arithmetic written once for one channel (a double) or for two channels side by side in
+// the two lanes of an SSE2 register (an __m128d, the first channel in the low lane). Each lane
+// performs exactly the operations of the one-channel form, in the same order, so a filter run
+// in lanes gives bit-identical results to the same filter run alone.
+#pragma once
+
+#include <emmintrin.h>
+
+namespace Lanes {
+
+template <int Channels>
+struct TValueOf;
+template <>
+struct TValueOf<1> {
+  using Type = double;
+};
+template <>
+struct TValueOf<2> {
+  using Type = __m128d;
+};
+// The value that holds one sample of each channel.
+template <int Channels>
+using TValue = typename TValueOf<Channels>::Type;
+
+inline double Pack(double mono) { return mono; }
+inline __m128d Pack(double low, double high) { return _mm_set_pd(high, low); }
+
+// The same value in every lane.
+template <int Channels>
+TValue<Channels> Splat(double value) {
+  if constexpr (Channels == 1)
+    return value;
+  else
+    return _mm_set1_pd(value);
+}
+
+inline void Unpack(double v, double& mono) { mono = v; }
+inline void Unpack(__m128d v, double& low, double& high) {
+  _mm_storel_pd(&low, v);
+  _mm_storeh_pd(&high, v);
+}
+
+inline double Add(double a, double b) { return a + b; }
+inline __m128d Add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline double Sub(double a, double b) { return a - b; }
+inline __m128d Sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+inline double Mul(double a, double b) { return a * b; }
+inline __m128d Mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+
+}  // namespace Lanes

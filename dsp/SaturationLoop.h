@@ -1,0 +1,66 @@
+// The saturation engine's per-sample loop: one channel in plain scalar code, or both channels at
+// once in the two lanes of SSE2 vectors. Both forms do the same operations in the same order,
+// so they give the same samples bit for bit.
+//
+// The RMS level of the first stage's output feeds back into the bias and curve of the next
+// sample, so each sample waits for the previous one: the time per sample is the length of that
+// dependency chain, not the number of operations. The formulas are therefore arranged to keep
+// the chain short (with r = sqrt(mean) + 1e-7 written out):
+//
+//   bias     = BiasConst + BiasSquare * mean + BiasLinear * sqrt(mean)
+//              (= (r * Bias Mix 2)^2 + r * Bias Mix + constant bias)
+//   q        = 1 / (CurveBase + CurveMix * sqrt(mean))
+//              (= 1 / (1 + r * Curve Mix); the curve strength is Curvature * q)
+//   Shape(v) = v + q * knee(v) * (CurveSlope * v + CurveOffset),   for v > 0
+//              knee(v) = v^2 * (KneeLinear - KneeSquare * v) up to the knee (v <= Shift),
+//              v above it
+//              (= the knee polynomial with m = -k / S^2 and t = (v - S) / S, multiplied out)
+//
+// so the division and most of the bias run beside the square root, and the curve is a short
+// polynomial in v. Multiplied out this way the curve also avoids the cancellation of
+// k + m (v - S)^2 for small v.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/ArdentwerkerParams.h"
+#include "dsp/Channel.h"
+
+// Values of the per-sample loop that change only with the settings; computed once per segment.
+struct TSaturationConstants {
+  double Dry = 0.0;      // linear dry gain, 0 at -50 dB and below
+  double Drive = 1.0;    // linear input gain
+  double MakeUp = -2.0;  // negative: undoes the first stage's inversion
+  double OutGain = 1.0;
+  double BiasConst = 0.0, BiasSquare = 0.0, BiasLinear = 0.0;
+  double CurveBase = 1.0, CurveMix = 0.0;
+  double CurveSlope = 0.0, CurveOffset = 0.0;
+  double Shift = 0.0, KneeLinear = 0.0, KneeSquare = 0.0;
+};
+
+// Offset added to the RMS level so that silence still has a defined, positive level.
+constexpr double kRmsFloor = 1e-7;
+
+TSaturationConstants SaturationConstants(const TArdentwerkerParams& params);
+
+// 1 / (1 + r * Curve Mix) for the RMS level r = rootMean + kRmsFloor.
+inline double CurveScale(const TSaturationConstants& k, double rootMean) {
+  return 1.0 / (k.CurveBase + k.CurveMix * rootMean);
+}
+
+// The curve of both stages; non-positive values pass unchanged. q: CurveScale of the sample.
+inline double Shape(const TSaturationConstants& k, double v, double q) {
+  if (!(v > 0.0)) return v;
+  const double knee = v <= k.Shift ? (v * v) * (k.KneeLinear - k.KneeSquare * v) : v;
+  return v + q * (knee * (k.CurveSlope * v + k.CurveOffset));
+}
+
+// Audio thread; no allocation, no lock. Runs n samples of one channel (in may equal out).
+void ProcessChannel(TChannel& channel, const TArdentwerkerParams& params, const TSaturationConstants& k,
+                    int32_t n, const float* in, float* out);
+
+// Audio thread; no allocation, no lock. Runs n samples of both channels together; the samples
+// equal those of ProcessChannel on each channel. Inputs may equal their outputs.
+void ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
+                        const TSaturationConstants& k, int32_t n, const float* inLeft, const float* inRight,
+                        float* outLeft, float* outRight);

@@ -1,0 +1,198 @@
+#include "effect/ProcessDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/TimeOfDay.h"
+#include "dsp/DenormalGuard.h"
+#include "dsp/SaturationModels.h"
+#include "params/VSTParameterHost.h"
+
+namespace {
+
+// The scratch buffer holds this many frames at most; longer host blocks go in pieces, so a
+// host announcing an absurd block size cannot make us allocate gigabytes.
+constexpr int32_t kMaxScratchFrames = 1 << 16;
+// Rates the chain is built for; a host rate outside is taken as the nearest end.
+constexpr int32_t kMinRate = 1000;
+constexpr int32_t kMaxRate = 768000;
+constexpr int kScratchBuffersPerFrame = 6;  // 2 + 2 high-rate, 1 + 1 for adding
+
+int32_t ChainRate(int32_t sampleRate) { return std::clamp(sampleRate, kMinRate, kMaxRate); }
+
+uint32_t SeedFromTimeOfDay(double scale) {
+  return static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(TimeOfDayFraction() * scale)));
+}
+
+void AddInto(float* out, const float* add, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] += add[i];
+}
+
+class TReadTry {
+ public:
+  explicit TReadTry(TMultiReadLock& lock) : FLock(lock), FHeld(lock.TryBeginRead()) {}
+  ~TReadTry() {
+    if (FHeld) FLock.EndRead();
+  }
+  bool Held() const { return FHeld; }
+
+ private:
+  TMultiReadLock& FLock;
+  bool FHeld;
+};
+
+}  // namespace
+
+TProcessDriver::TProcessDriver(int32_t sampleRate, int32_t blockSize) {
+  const int32_t rate = ChainRate(sampleRate);
+  FReducerL = std::make_unique<TFloorReducer>(rate);
+  FReducerR = std::make_unique<TFloorReducer>(rate);
+  SeedNoise();
+  FEngine = std::make_unique<TArdentwerker>(2 * rate);
+  AllocateScratch(blockSize);
+}
+
+void TProcessDriver::SeedNoise() {
+  // Read separately and scaled differently, so the two channels' noise differs.
+  FReducerL->SetSeed(SeedFromTimeOfDay(100000.0));
+  FReducerR->SetSeed(SeedFromTimeOfDay(10000000.0));
+}
+
+void TProcessDriver::AllocateScratch(int32_t blockSize) {
+  FScratchFrames = std::clamp(blockSize, 1, kMaxScratchFrames);
+  FScratch.assign(static_cast<size_t>(FScratchFrames) * kScratchBuffersPerFrame, 0.0f);
+}
+
+void TProcessDriver::SetEngineParam(const std::string& name, int32_t index, float value) {
+  FEngine->SetParam(name, index, value);
+}
+
+void TProcessDriver::ApplyModel(int32_t modelIndex) { ApplySaturationModel(*FEngine, modelIndex); }
+
+// Both units first, the flag after: a value the audio thread read half-written is recomputed
+// at the following block.
+void TProcessDriver::SetFrFreq(double hz) {
+  FReducerL->SetFreq(hz);
+  FReducerR->SetFreq(hz);
+  FFrDirty.store(true, std::memory_order_release);
+}
+
+void TProcessDriver::SetFrGain(double db) {
+  FReducerL->SetGain(db);
+  FReducerR->SetGain(db);
+  FFrDirty.store(true, std::memory_order_release);
+}
+
+void TProcessDriver::SetFrBandwidth(double octaves) {
+  FReducerL->SetBandwidth(octaves);
+  FReducerR->SetBandwidth(octaves);
+  FFrDirty.store(true, std::memory_order_release);
+}
+
+void TProcessDriver::Restart() {
+  TWriteGuard guard(FStateLock);
+  FEngine->Restart();
+}
+
+void TProcessDriver::Clear() {
+  TWriteGuard guard(FStateLock);
+  FReducerL->Clear();
+  FReducerR->Clear();
+  FEngine->Reset();
+  FEngine->Restart();
+}
+
+void TProcessDriver::SetSampleRate(int32_t sampleRate) {
+  TWriteGuard guard(FStateLock);
+  const int32_t rate = ChainRate(sampleRate);
+  FReducerL->SetSampleRate(rate);
+  FReducerR->SetSampleRate(rate);
+  FEngine->SetSampleRate(2 * rate);
+  FEngine->Restart();
+}
+
+void TProcessDriver::SetBlockSize(int32_t blockSize) {
+  TWriteGuard guard(FStateLock);
+  AllocateScratch(blockSize);
+}
+
+void TProcessDriver::UpdateFrCoefficientsIfDirty() {
+  if (!FFrDirty.exchange(false, std::memory_order_acq_rel)) return;
+  FReducerL->UpdateCoefficients();
+  FReducerR->UpdateCoefficients();
+}
+
+void TProcessDriver::Silence(const TVSTEffectOnProcessRecord& record, int outputs) {
+  if (!record.Replacing) return;
+  for (int i = 0; i < outputs; ++i)
+    std::memset(record.Outputs[i], 0, static_cast<size_t>(record.SampleFrames) * sizeof(float));
+}
+
+void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
+                                    bool replacing) {
+  UpdateFrCoefficientsIfDirty();
+  float* highL = FScratch.data();
+  float* highR = highL + 2 * n;
+  TFloorReducer::UpsampleStereo(*FReducerL, *FReducerR, n, highL, highR, inL, inR);
+  TEngineBlock block;
+  block.Inputs[0] = block.Outputs[0] = highL;
+  block.Inputs[1] = block.Outputs[1] = highR;
+  block.SampleFrames = 2 * n;
+  FEngine->ProcessStereo(block);
+  if (replacing) {
+    TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, outL, outR, highL, highR);
+    return;
+  }
+  float* sumL = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
+  float* sumR = sumL + FScratchFrames;
+  TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, sumL, sumR, highL, highR);
+  AddInto(outL, sumL, n);
+  AddInto(outR, sumR, n);
+}
+
+void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int32_t n, bool replacing) {
+  UpdateFrCoefficientsIfDirty();
+  float* high = FScratch.data();
+  FReducerL->Upsample(n, high, in);
+  TEngineBlock block;
+  block.Inputs[0] = block.Outputs[0] = high;
+  block.SampleFrames = 2 * n;
+  FEngine->ProcessMono(block);
+  float* result = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
+  FReducerL->Downsample(n, result, high);
+  if (replacing) {
+    std::memcpy(outL, result, static_cast<size_t>(n) * sizeof(float));
+    if (outR != outL) std::memcpy(outR, result, static_cast<size_t>(n) * sizeof(float));
+  } else {
+    AddInto(outL, result, n);
+    if (outR != outL) AddInto(outR, result, n);
+  }
+}
+
+KESTRUM_SSE_ENTRY void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRecord& record) {
+  TReadTry state(FStateLock);
+  if (!state.Held()) return Silence(record, 2);
+  TDenormalGuard denormals;
+  const bool replacing = record.Replacing != 0;
+  int32_t done = 0;
+  do {
+    const int32_t n = std::min(record.SampleFrames - done, FScratchFrames);
+    RunStereoPiece(record.Inputs[0] + done, record.Inputs[1] + done, record.Outputs[0] + done,
+                   record.Outputs[1] + done, n, replacing);
+    done += n;
+  } while (done < record.SampleFrames);
+}
+
+KESTRUM_SSE_ENTRY void TProcessDriver::ProcessMono(const TVSTEffectOnProcessRecord& record) {
+  TReadTry state(FStateLock);
+  if (!state.Held()) return Silence(record, 2);
+  TDenormalGuard denormals;
+  const bool replacing = record.Replacing != 0;
+  int32_t done = 0;
+  do {
+    const int32_t n = std::min(record.SampleFrames - done, FScratchFrames);
+    RunMonoPiece(record.Inputs[0] + done, record.Outputs[0] + done, record.Outputs[1] + done, n, replacing);
+    done += n;
+  } while (done < record.SampleFrames);
+}

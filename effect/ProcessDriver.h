@@ -1,0 +1,71 @@
+// TProcessDriver: the signal chain of one effect instance. Per channel: the FR unit's way in
+// (noise floor and 2x up-sampling), the saturation engine at twice the host rate, the FR unit's
+// way out (2x down-sampling). It owns the engine, the two FR units and the scratch buffer, and
+// maps parameter values and models onto them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/MultiReadLock.h"
+#include "dsp/Ardentwerker.h"
+#include "dsp/FloorReducer.h"
+
+struct TVSTEffectOnProcessRecord;
+
+class TProcessDriver {
+ public:
+  // Builds the chain at the host rate, seeds the noise generators from the time of day and
+  // sizes the scratch buffer for the host's block size. Allocates; UI thread.
+  TProcessDriver(int32_t sampleRate, int32_t blockSize);
+  TProcessDriver(const TProcessDriver&) = delete;
+  TProcessDriver& operator=(const TProcessDriver&) = delete;
+
+  // Parameter threads (any): never touch what the audio thread is using.
+  void SetEngineParam(const std::string& name, int32_t index, float value);
+  void ApplyModel(int32_t modelIndex);
+  void SetFrFreq(double hz);
+  void SetFrGain(double db);
+  void SetFrBandwidth(double octaves);
+
+  // UI thread. Each waits until the audio thread is between blocks; meanwhile the audio
+  // thread outputs silence rather than wait.
+  void Restart();
+  void Clear();
+  void SetSampleRate(int32_t sampleRate);
+  void SetBlockSize(int32_t blockSize);
+
+  // Audio thread; never allocates, never waits. Two inputs, two outputs; or one source for
+  // both outputs (mono). replacing: overwrite the outputs, else add to them. Blocks longer
+  // than the scratch buffer are processed in pieces.
+  void ProcessStereo(const TVSTEffectOnProcessRecord& record);
+  void ProcessMono(const TVSTEffectOnProcessRecord& record);
+
+  TArdentwerker& Engine() { return *FEngine; }
+  TFloorReducer& ReducerL() { return *FReducerL; }
+  TFloorReducer& ReducerR() { return *FReducerR; }
+  int32_t ScratchFrames() const { return FScratchFrames; }
+
+ private:
+  void AllocateScratch(int32_t blockSize);
+  void SeedNoise();
+  void UpdateFrCoefficientsIfDirty();
+  void RunStereoPiece(const float* inL, const float* inR, float* outL, float* outR, int32_t n, bool replacing);
+  void RunMonoPiece(const float* in, float* outL, float* outR, int32_t n, bool replacing);
+  static void Silence(const TVSTEffectOnProcessRecord& record, int outputs);
+
+  std::unique_ptr<TArdentwerker> FEngine;
+  std::unique_ptr<TFloorReducer> FReducerL;
+  std::unique_ptr<TFloorReducer> FReducerR;
+  // Left and right high-rate halves (2 samples per frame each), then one frame-rate buffer per
+  // channel for adding into the host's outputs.
+  std::vector<float> FScratch;
+  int32_t FScratchFrames = 0;
+  // The FR settings changed since the last block: recompute the coefficients before the next.
+  std::atomic<bool> FFrDirty{false};
+  // Held (read) by the audio thread for a whole block; taken (write) to rebuild the chain.
+  TMultiReadLock FStateLock;
+};
