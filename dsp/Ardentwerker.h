@@ -57,8 +57,10 @@ class TArdentwerker : public TStandaloneEffect {
   bool FadeRequested() const;
   const TChannel& LeftChannel() const { return FLeft; }
   const TChannel& RightChannel() const { return FRight; }
-  // The settings as the setters left them, and as the audio thread now uses them.
+  // The settings as the setters left them; the pending and working blocks belong to the audio
+  // thread (read them there, or while no block runs).
   const TArdentwerkerParams& CurrentParams() const { return FCurrent; }
+  const TArdentwerkerParams& PendingParams() const { return FPending; }
   const TArdentwerkerParams& WorkingParams() const { return FWorking; }
 
  private:

@@ -16,8 +16,10 @@ constexpr double kNoiseScale = -0x1p-51;
 constexpr uint32_t kNoiseMultiplier = 2207u;
 constexpr uint32_t kNoiseIncrement = 2879u;
 
-// Host samples beyond this are clamped, so no filter can overflow.
-constexpr double kInputLimit = 1e6;
+// Host samples beyond +30 dB over full scale are clamped. Far louder input, driven hard, makes
+// the level detector and the bias that follows it grow without bound until the chain
+// overflows; no real signal comes near this limit.
+constexpr double kInputLimit = 32.0;
 
 double NoiseStep(uint32_t& seed) {
   seed = seed * kNoiseMultiplier + kNoiseIncrement;

@@ -617,22 +617,25 @@ TEST(ArdentwerkerSettings, BandOneCancelsForSmallSignalsBandTwoDoesNot) {
 
 TEST_F(ArdentwerkerTest, LoudBurstsThenSilenceStayFinite) {
   // The running sum adds each square at full precision and later subtracts its 32-bit copy,
-  // so after loud signal it ends a little above or below zero; below zero must not reach the
-  // square root. Bursts of different levels make both signs occur, in both channels.
-  engine.SetParam("Drive", 0, 36.0f);
+  // so after loud signal it ends a little above or below where it should. "Warm" has almost
+  // no constant bias: in long silence its window empties to nearly zero, and the error takes
+  // the sum below zero after some bursts, which must not reach the square root. Both channels.
+  ApplySaturationModel(engine, 6);
+  engine.SetParam("Drive", 0, 0.0f);
   Settle();
-  std::vector<float> left(4410), right(4410);
+  ASSERT_EQ(engine.LeftChannel().WindowLength, 3052);
+  std::vector<float> left(8820), right(8820);
   TEngineBlock stereo;
   stereo.Inputs[0] = stereo.Outputs[0] = left.data();
   stereo.Inputs[1] = stereo.Outputs[1] = right.data();
-  stereo.SampleFrames = 4410;
+  stereo.SampleFrames = 8820;
   TEngineBlock mono = stereo;
-  for (int burst = 0; burst < 24; ++burst) {
-    TTestSignal loud(3.0 + 7.0 * burst, 50.0 + 13.0 * burst);
-    for (int b = 0; b < 6; ++b) {
+  for (int burst = 0; burst < 12; ++burst) {
+    TTestSignal loud(2.0 + 3.0 * burst, 50.0 + 13.0 * burst);
+    for (int b = 0; b < 20; ++b) {
       for (std::size_t i = 0; i < left.size(); ++i) {
-        left[i] = b < 2 ? loud.Next(0) : 0.0f;
-        right[i] = b < 2 ? loud.Next(1) : 0.0f;
+        left[i] = b == 0 ? loud.Next(0) : 0.0f;
+        right[i] = b == 0 ? loud.Next(1) : 0.0f;
       }
       if (burst % 3 == 2)
         engine.ProcessMono(mono);
@@ -679,6 +682,19 @@ TEST_F(ArdentwerkerTest, AudioThreadNeverWaitsForAWriter) {
   EXPECT_EQ(engine.LeftChannel().FadeCount, 6174 - 256);
 }
 
+// A whole model, not a mixture of two.
+bool HoldsOneModel(const TArdentwerkerParams& p) {
+  // The model settings in the table's entry order.
+  const double values[10] = {p.BiasMix,   p.BiasMix2, p.BufferGain, p.ConstBias, p.ConstBiasPolarity,
+                             p.Curvature, p.CurveMix, p.MakeUpGain, p.RmsTime,   p.Shift};
+  for (const TSaturationModel& model : ModelTable) {
+    bool same = true;
+    for (int e = 0; e < 10; ++e) same &= values[e] == model.Settings[e].Value;
+    if (same) return true;
+  }
+  return false;
+}
+
 TEST(ArdentwerkerThreads, SettingsAndModelsWhileProcessing) {
   TArdentwerker engine(kRate);
   ApplySaturationModel(engine, kClassic);
@@ -688,34 +704,33 @@ TEST(ArdentwerkerThreads, SettingsAndModelsWhileProcessing) {
   std::atomic<int> badSamples{0}, mixedModels{0}, blocks{0};
 
   std::thread parameters([&] {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       ApplySaturationModel(engine, i % ModelCount);
-      engine.SetParam("Drive", 0, static_cast<float>(i % 24));
-      engine.SetParam("EQ 2 Gain", 1, static_cast<float>(i % 13) - 6.0f);
-      engine.SetParam("Dry Gain", 0, i % 2 ? -100.0f : -20.0f);
-      if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (i % 10 == 0) {
+        engine.SetParam("Drive", 0, static_cast<float>(i % 24));
+        engine.SetParam("EQ 2 Gain", 1, static_cast<float>(i % 13) - 6.0f);
+        engine.SetParam("Dry Gain", 0, i % 20 ? -100.0f : -20.0f);
+      }
     }
     done = true;
   });
 
-  // The audio thread: blocks of varying size, stereo and mono; every model it works with must
-  // be one whole model, never a mixture.
+  // The audio thread: empty blocks (which only take changes) between blocks of varying size,
+  // stereo and mono. The settings it takes must always be one whole model.
   TTestSignal signal;
   TStereoBlock block;
   int n = 0;
   while (!done || blocks < 50) {
-    block.Fill(signal, 64 + (n++ * 37) % 700);
+    block.Fill(signal, n % 2 ? 0 : 64 + (n * 37) % 700);
+    ++n;
     if (n % 5 == 0)
       engine.ProcessMono(block.InPlace());
     else
       engine.ProcessStereo(block.InPlace());
     for (float x : block.Left) badSamples += !std::isfinite(x);
-    const TArdentwerkerParams& working = engine.WorkingParams();
-    bool matches = false;
-    for (const TSaturationModel& model : ModelTable)
-      matches |= working.Shift == model.Settings[9].Value && working.RmsTime == model.Settings[8].Value &&
-                 working.BiasMix == model.Settings[0].Value && working.MakeUpGain == model.Settings[7].Value;
-    mixedModels += !matches;
+    const TChannel& left = engine.LeftChannel();
+    const bool fadingOut = left.FadeCount > 0 && !left.FadingIn;
+    mixedModels += !HoldsOneModel(engine.WorkingParams()) || (fadingOut && !HoldsOneModel(engine.PendingParams()));
     ++blocks;
   }
   parameters.join();

@@ -159,7 +159,7 @@ TEST(FloorReducer, UpThenDownDelaysLowFrequenciesByAboutTwoSamples) {
 TEST(FloorReducer, HostileSamplesAreSilencedOrClampedAndClearForgetsThem) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   TSignal hostile = Sine(300, 3000.0, 0.5), tame = hostile;
-  const float bad[] = {nan, inf, -inf, 1e30f, -3.4e38f, 2e6f, -1e6f}, good[] = {0, 0, 0, 1e6f, -1e6f, 1e6f, -1e6f};
+  const float bad[] = {nan, inf, -inf, 1e30f, -3.4e38f, 2e6f, -33.0f}, good[] = {0, 0, 0, 32.0f, -32.0f, 32.0f, -32.0f};
   for (int i = 0; i < 7; ++i) hostile[100 + 7 * i] = bad[i], tame[100 + 7 * i] = good[i];
   TFloorReducer hurt(kRate), spared(kRate), fresh(kRate);
   Configure(hurt, 8000.0, 2.0, 40.0, 3);

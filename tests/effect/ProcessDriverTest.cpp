@@ -74,3 +74,133 @@ TEST_F(ProcessDriverTest, OutputIsSilentDuringTheCreationFadeOutThenFadesIn) {
   EXPECT_GT(Rms(left, 3087 + 2205 + 200, 3087 + 2205 + 2000), 0.05);
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
 }
+
+TEST_F(ProcessDriverTest, MonoPathGivesEqualSidesAndLeavesTheRightUnitAlone) {
+  TProcessDriver& driver = *dataModule->Driver();
+  std::vector<float> left, right;
+  Render(8820, 441, left, right);  // stereo first: both units have state
+  const uint32_t rightSeed = driver.ReducerR().Seed();
+  const TBiquadState rightCut = driver.ReducerR().CutState();
+  Render(8820, 441, left, right, /*mono=*/true);
+  EXPECT_EQ(left, right);
+  EXPECT_GT(Rms(left, 0, 8820), 0.01);
+  EXPECT_EQ(driver.ReducerR().Seed(), rightSeed);
+  EXPECT_EQ(driver.ReducerR().CutState().y1, rightCut.y1);
+}
+
+TEST_F(ProcessDriverTest, FixedSeedsGiveTheSameOutputSampleForSample) {
+  std::vector<float> left, right, otherLeft, otherRight;
+  Render(4410 * 3, 512, left, right);
+  AEffect* other = CreateEffectInstance(TTestHost::Callback);
+  std::swap(other, record);
+  rendered = 0;
+  Render(4410 * 3, 512, otherLeft, otherRight);
+  std::swap(other, record);
+  other->dispatcher(other, effClose, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(left, otherLeft);
+  EXPECT_EQ(right, otherRight);
+  // The two channels' noise generators start apart.
+  EXPECT_NE(dataModule->Driver()->ReducerL().Seed(), dataModule->Driver()->ReducerR().Seed());
+}
+
+TEST_F(ProcessDriverTest, BlocksLongerThanAnnouncedGoInPiecesWithTheSameResult) {
+  record->dispatcher(record, effSetBlockSize, 0, 64, nullptr, 0.0f);
+  ASSERT_EQ(dataModule->Driver()->ScratchFrames(), 64);
+  std::vector<float> longLeft, longRight;
+  Render(9000, 9000, longLeft, longRight);  // far beyond the announced 64 frames
+
+  AEffect* other = CreateEffectInstance(TTestHost::Callback);
+  std::swap(other, record);
+  record->dispatcher(record, effSetBlockSize, 0, 64, nullptr, 0.0f);
+  rendered = 0;
+  std::vector<float> shortLeft, shortRight;
+  Render(9000, 64, shortLeft, shortRight);
+  std::swap(other, record);
+  other->dispatcher(other, effClose, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(longLeft, shortLeft);
+  EXPECT_EQ(longRight, shortRight);
+}
+
+TEST_F(ProcessDriverTest, AccumulatingProcessAddsAndInPlaceBuffersWork) {
+  std::vector<float> left, right;
+  Render(8000, 500, left, right);  // past the creation fades
+  const int n = 256;
+  std::vector<float> in(n, 0.1f), out(n, 1.0f), outR(n, 1.0f);
+  float* inputs[2] = {in.data(), in.data()};
+  float* outputs[2] = {out.data(), outR.data()};
+  record->process(record, inputs, outputs, n);
+  double sum = 0;
+  for (float v : out) sum += v;
+  EXPECT_GT(sum / n, 0.5);  // 1.0 plus a processed 0.1
+  EXPECT_EQ(out, outR);
+
+  // In place: the input buffer is the output buffer.
+  std::vector<float> buffer(n, 0.1f);
+  float* same[2] = {buffer.data(), buffer.data()};
+  record->processReplacing(record, same, same, n);
+  for (float v : buffer) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST_F(ProcessDriverTest, HostileSamplesNeverPoisonTheChain) {
+  std::vector<float> left, right;
+  Render(8000, 500, left, right);
+  const int n = 512;
+  std::vector<float> bad(n), outL(n), outR(n);
+  for (int i = 0; i < n; ++i)
+    bad[i] = i % 3 == 0 ? std::nanf("") : (i % 3 == 1 ? INFINITY : -3e38f);
+  float* inputs[2] = {bad.data(), bad.data() + 0};
+  float* outputs[2] = {outL.data(), outR.data()};
+  std::vector<float> badR = bad;
+  inputs[1] = badR.data();
+  record->processReplacing(record, inputs, outputs, n);
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+  Render(8820, 441, left, right);
+  for (float v : left) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_GT(Rms(left, 4410, 8820), 0.01);
+  EXPECT_LT(Rms(left, 4410, 8820), 2.0);
+}
+
+TEST_F(ProcessDriverTest, FrChangesWithinABlockGiveOneUpdateWithTheLastValues) {
+  TVSTParameters& params = dataModule->ParamHost()->Parameters;
+  TProcessDriver& driver = *dataModule->Driver();
+  std::vector<float> left, right;
+  Render(512, 512, left, right);
+  const TBiquadCoefs before = driver.ReducerL().BoostCoefs();
+  effect->setParameter(15, 0.3f);  // "FR Gain"
+  effect->setParameter(14, 0.5f);  // "FR Freq"
+  effect->setParameter(15, 0.6f);
+  EXPECT_EQ(driver.ReducerL().BoostCoefs().b0, before.b0);  // nothing until the next block
+  std::vector<float> none;
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {left.data(), right.data()};
+  record->processReplacing(record, inputs, outputs, 0);  // an empty block still takes it
+  EXPECT_EQ(driver.ReducerL().Gain(), params[15].RealValue());
+  EXPECT_DOUBLE_EQ(driver.ReducerL().Gain(), 60.0);
+  EXPECT_NE(driver.ReducerL().BoostCoefs().b0, before.b0);
+  EXPECT_EQ(driver.ReducerL().BoostCoefs().b0, driver.ReducerR().BoostCoefs().b0);
+}
+
+TEST_F(ProcessDriverTest, ModelIndexesOutsideTheTableApplyTheNearestModel) {
+  TArdentwerker& engine = dataModule->Driver()->Engine();
+  dataModule->ModelChanged(-1);
+  std::vector<float> left, right;
+  Render(8000, 500, left, right);
+  EXPECT_FLOAT_EQ(static_cast<float>(engine.WorkingParams().RmsTime), 0.0186f);  // "Classic"
+  dataModule->ModelChanged(12);
+  Render(8000, 500, left, right);
+  EXPECT_FLOAT_EQ(static_cast<float>(engine.WorkingParams().RmsTime), 0.0298f);  // "Tube 2"
+  EXPECT_EQ(dataModule->ModelIndex(), 12);
+}
+
+TEST_F(ProcessDriverTest, SuspendAndRateChangesRestartWithAFadeIn) {
+  std::vector<float> left, right;
+  Render(8000, 500, left, right);
+  record->dispatcher(record, effMainsChanged, 0, 0, nullptr, 0.0f);
+  record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  EXPECT_EQ(dataModule->Driver()->Engine().Rate(), 96000);
+  record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
+  Render(4800, 480, left, right);
+  // Silent at first (fading in from nothing, behind the pending fade-out), finite throughout.
+  EXPECT_LT(std::abs(left[0]), 1e-6);
+  for (float v : left) ASSERT_TRUE(std::isfinite(v));
+}
