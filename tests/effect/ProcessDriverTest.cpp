@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 double FixedTimeOfDay() { return 0.5; }
 
 class ProcessDriverTest : public ::testing::Test {
@@ -38,8 +40,8 @@ class ProcessDriverTest : public ::testing::Test {
     right.assign(frames, 0.0f);
     std::vector<float> inL(frames), inR(frames);
     for (int i = 0; i < frames; ++i) {
-      inL[i] = level * static_cast<float>(std::sin(2 * M_PI * 441.0 * (rendered + i) / 44100.0));
-      inR[i] = level * static_cast<float>(std::sin(2 * M_PI * 660.0 * (rendered + i) / 44100.0));
+      inL[i] = level * static_cast<float>(std::sin(2 * kPi * 441.0 * (rendered + i) / 44100.0));
+      inR[i] = level * static_cast<float>(std::sin(2 * kPi * 660.0 * (rendered + i) / 44100.0));
     }
     for (int at = 0; at < frames; at += block) {
       const int n = std::min(block, frames - at);
