@@ -170,7 +170,10 @@ void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int
   }
 }
 
-KESTRUM_SSE_ENTRY void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRecord& record) {
+// Runs a record through the chain in pieces that fit the scratch buffer. An empty record still
+// runs one empty piece, so pending settings are taken at its boundary.
+template <typename TRunPiece>
+void TProcessDriver::ProcessInPieces(const TVSTEffectOnProcessRecord& record, TRunPiece runPiece) {
   TReadTry state(FStateLock);
   if (!state.Held()) return Silence(record, 2);
   TDenormalGuard denormals;
@@ -178,21 +181,20 @@ KESTRUM_SSE_ENTRY void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRe
   int32_t done = 0;
   do {
     const int32_t n = std::min(record.SampleFrames - done, FScratchFrames);
-    RunStereoPiece(record.Inputs[0] + done, record.Inputs[1] + done, record.Outputs[0] + done,
-                   record.Outputs[1] + done, n, replacing);
+    runPiece(done, n, replacing);
     done += n;
   } while (done < record.SampleFrames);
 }
 
+KESTRUM_SSE_ENTRY void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRecord& record) {
+  ProcessInPieces(record, [&](int32_t at, int32_t n, bool replacing) {
+    RunStereoPiece(record.Inputs[0] + at, record.Inputs[1] + at, record.Outputs[0] + at, record.Outputs[1] + at, n,
+                   replacing);
+  });
+}
+
 KESTRUM_SSE_ENTRY void TProcessDriver::ProcessMono(const TVSTEffectOnProcessRecord& record) {
-  TReadTry state(FStateLock);
-  if (!state.Held()) return Silence(record, 2);
-  TDenormalGuard denormals;
-  const bool replacing = record.Replacing != 0;
-  int32_t done = 0;
-  do {
-    const int32_t n = std::min(record.SampleFrames - done, FScratchFrames);
-    RunMonoPiece(record.Inputs[0] + done, record.Outputs[0] + done, record.Outputs[1] + done, n, replacing);
-    done += n;
-  } while (done < record.SampleFrames);
+  ProcessInPieces(record, [&](int32_t at, int32_t n, bool replacing) {
+    RunMonoPiece(record.Inputs[0] + at, record.Outputs[0] + at, record.Outputs[1] + at, n, replacing);
+  });
 }

@@ -50,6 +50,8 @@ class TProcessDriver {
   int32_t ScratchFrames() const { return FScratchFrames; }
 
  private:
+  template <typename TRunPiece>
+  void ProcessInPieces(const TVSTEffectOnProcessRecord& record, TRunPiece runPiece);
   void AllocateScratch(int32_t blockSize);
   void SeedNoise();
   void UpdateFrCoefficientsIfDirty();
