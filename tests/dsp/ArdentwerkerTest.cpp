@@ -28,7 +28,7 @@ class TTestSignal {
   float Next(int channel) {
     FNoise = FNoise * 1664525u + 1013904223u;
     const double noise = (static_cast<double>(FNoise >> 8) / 16777216.0 - 0.5) * 2e-5;
-    const double phase = 2.0 * M_PI * FHz * FPosition[channel]++ / kRate + channel;
+    const double phase = 2.0 * 3.14159265358979323846 * FHz * FPosition[channel]++ / kRate + channel;
     return static_cast<float>(FAmplitude * std::sin(phase) + noise);
   }
 
