@@ -254,15 +254,17 @@ void TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
   TDenormalGuard denormals;
   TakeStagedSettings();
   const int32_t n = std::max<int32_t>(block.SampleFrames, 0);
+  bool ranAway = false;
   if (FadeOutRunning() && FLeft.FadeCount <= n) {
     // The fade-out ends within this block: the pending settings take over at silence.
     const int32_t first = FLeft.FadeCount;
-    RunSegment(block, 0, first, stereo);
+    ranAway = RunSegment(block, 0, first, stereo);
     SwitchToPending();
-    RunSegment(block, first, n - first, stereo);
+    ranAway |= RunSegment(block, first, n - first, stereo);
   } else {
-    RunSegment(block, 0, n, stereo);
+    ranAway = RunSegment(block, 0, n, stereo);
   }
+  if (ranAway) RecoverFromRunaway(block, stereo);
 }
 
 // Takes a change committed since the last block. A change with a fade waits in the pending
@@ -285,24 +287,38 @@ void TArdentwerker::TakeStagedSettings() {
   FFadeRequested = false;
 }
 
-void TArdentwerker::RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo) {
-  if (length <= 0) return;
+bool TArdentwerker::RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo) {
+  if (length <= 0) return false;
   const TSaturationConstants constants = SaturationConstants(FWorking);
   if (stereo) {
-    ProcessChannelPair(FLeft, FRight, FWorking, constants, length, block.Inputs[0] + offset,
+    return ProcessChannelPair(FLeft, FRight, FWorking, constants, length, block.Inputs[0] + offset,
                        block.Inputs[1] + offset, block.Outputs[0] + offset, block.Outputs[1] + offset);
-  } else {
-    ProcessChannel(FLeft, FWorking, constants, length, block.Inputs[0] + offset, block.Outputs[0] + offset);
   }
+  return ProcessChannel(FLeft, FWorking, constants, length, block.Inputs[0] + offset, block.Outputs[0] + offset);
 }
 
 // At the end of a fade-out, at silence: the pending settings become the working ones, the RMS
 // window takes their length, the signal state starts afresh and the output fades in.
 void TArdentwerker::SwitchToPending() {
   FWorking = FPending;
+  StartAfresh();
+}
+
+void TArdentwerker::StartAfresh() {
   for (TChannel* channel : {&FLeft, &FRight}) {
     channel->SetRmsTime(FWorking.RmsTime);
     channel->Clear();
   }
   StartFadeIn();
+}
+
+// The curves ran away (every gain near its top and a hot input): the block is meaningless, so
+// it is replaced by silence and the engine starts afresh with a fade-in, as after a suspend.
+// Settings waiting for a fade-out that now will not end are taken at once.
+void TArdentwerker::RecoverFromRunaway(const TEngineBlock& block, bool stereo) {
+  const int32_t n = block.SampleFrames;
+  std::fill(block.Outputs[0], block.Outputs[0] + n, 0.0f);
+  if (stereo) std::fill(block.Outputs[1], block.Outputs[1] + n, 0.0f);
+  if (FadeOutRunning()) FWorking = FPending;
+  StartAfresh();
 }

@@ -84,8 +84,11 @@ class TArdentwerker : public TStandaloneEffect {
   // Audio thread.
   void ProcessBlock(const TEngineBlock& block, bool stereo);
   void TakeStagedSettings();
-  void RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo);
+  // True when the curves ran away in the segment.
+  bool RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo);
   void SwitchToPending();
+  void StartAfresh();
+  void RecoverFromRunaway(const TEngineBlock& block, bool stereo);
 
   TArdentwerkerParams FCurrent;  // written by the setters
   TArdentwerkerParams FStaging;  // copy of FCurrent taken by Commit, under the lock

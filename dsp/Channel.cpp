@@ -39,6 +39,7 @@ void TChannel::Clear() {
   Band1Post.Clear();
   FadeGain = 0.0;
   SumSquares = 0.0;
+  LevelSum = 0.0;
   std::fill(Ring.begin(), Ring.begin() + WindowLength, 0.0f);
   RingIndex = 0;
 }

@@ -39,7 +39,13 @@ class TChannel {
   int32_t RingIndex = 0;  // next entry to overwrite
   int32_t WindowLength = 1;
   int32_t LastIndex = 0;  // WindowLength - 1
+  // Sum of the window as the ring holds it: each square enters as the 32-bit copy that later
+  // leaves, so the running sum does not drift away from the window over a long session.
   double SumSquares = 0.0;
+  // The sum the next sample's level is taken from: SumSquares with the newest square at full
+  // precision instead of its copy (the conversion then stays off the per-sample dependency
+  // chain, and a block boundary changes nothing).
+  double LevelSum = 0.0;
   double InvWindow = 1.0;  // 1 / WindowLength
 
   static constexpr double kMaxRmsTime = 0.4;

@@ -5,24 +5,55 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/Lanes.h"
+
 namespace {
 
 constexpr double kDryOffDb = -50.0;
 
 double DbToLinear(double db) { return std::pow(10.0, db / 20.0); }
 
-// The square of the oldest entry leaves the running sum here, and the sum is kept at zero or
-// above: the sum adds each square at full precision but subtracts its 32-bit copy, so after
-// loud signal it can drift below zero, and the square root of a negative mean would poison the
-// output. Clamping here (rather than the mean before the square root) keeps the clamp out of
-// the per-sample dependency chain; every sum that reaches the square root is then the sum of
-// a non-negative remainder and a square.
+// The square of the oldest entry leaves the running sum here, and what remains is kept at zero
+// or above: when the window empties after loud signal, rounding can leave the sum a hair below
+// zero, and the square root of a negative sum would poison the output. Clamping here (rather
+// than the mean before the square root) keeps the clamp off the per-sample dependency chain;
+// every sum that reaches the square root is a non-negative remainder plus a square.
 inline double SumWithoutOldest(double sum, double oldest) {
   const double remainder = sum - oldest;
   return remainder > 0.0 ? remainder : 0.0;
 }
 
+// Beyond any sensible level the curves run away: above the knee the first stage turns into a
+// steep downward parabola, its square raises the RMS level, the level raises the bias, and the
+// bias drives the curve further, on into infinities. A first-stage output beyond 10^6 (short of
+// a runaway it stays below about 10^5 even for full-scale input at the top of every gain)
+// marks one; the loops report it, and the engine replaces the block by silence and starts
+// afresh. Output samples are limited to +120 dBFS in any case; a NaN that got that far would
+// leave as the limit.
+constexpr double kRunawaySquare = 1e12;
+constexpr double kMaxOutput = 1e6;
+
+// Also true for a NaN.
+inline bool RunsAway(double square) { return !(square < kRunawaySquare); }
+
+inline double LimitedOutput(double x) {
+  const double below = x < kMaxOutput ? x : kMaxOutput;
+  return below > -kMaxOutput ? below : -kMaxOutput;
+}
+
 inline int32_t NextRingIndex(int32_t index, int32_t lastIndex) { return index == lastIndex ? 0 : index + 1; }
+
+// The loop takes the square root of the sum itself, with 1 / sqrt(WindowLength) folded into the
+// two constants that multiply the root: one multiplication fewer on the dependency chain.
+struct TRootFactors {
+  double BiasLinear;
+  double CurveMix;
+};
+
+TRootFactors RootFactors(const TSaturationConstants& k, double invWindow) {
+  const double rootOfInverse = std::sqrt(invWindow);
+  return {k.BiasLinear * rootOfInverse, k.CurveMix * rootOfInverse};
+}
 
 }  // namespace
 
@@ -57,36 +88,43 @@ TSaturationConstants SaturationConstants(const TArdentwerkerParams& p) {
   return k;
 }
 
-void ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
+bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
                     const float* in, float* out) {
   TBiquadState pre = channel.Band1Pre, band2 = channel.Band2, band3 = channel.Band3, band4 = channel.Band4;
   TBiquadState post = channel.Band1Post, highPass = channel.HighPass;
   float* const ring = channel.Ring.data();
   const int32_t lastIndex = channel.LastIndex;
   const double invWindow = channel.InvWindow;
+  const TRootFactors root = RootFactors(k, invWindow);
   int32_t ringIndex = channel.RingIndex;
   double sum = channel.SumSquares;
+  double levelSum = channel.LevelSum;
   double fadeGain = channel.FadeGain;
   int32_t fadeCount = channel.FadeCount;
   const double fadeStep = channel.FadeStep;
+  bool ranAway = false;
 
   for (int32_t i = 0; i < n; ++i) {
     const double s = in[i];
     const double a = pre.Process(p.Band1Pre, s * k.Drive);
 
     // Level of the window before this sample.
-    const double mean = sum * invWindow;
-    const double root = std::sqrt(mean);
+    const double mean = levelSum * invWindow;
+    const double rootOfSum = std::sqrt(levelSum);
     const double levelBias = k.BiasConst + k.BiasSquare * mean;
-    const double rootBias = k.BiasLinear * root;
+    const double rootBias = root.BiasLinear * rootOfSum;
     const double bias = levelBias + rootBias;
-    const double q = CurveScale(k, root);
+    const double q = 1.0 / (k.CurveBase + root.CurveMix * rootOfSum);
 
     // First stage; it inverts, and its output is what the RMS detector measures.
     const double shaped = Shape(k, (a + levelBias) + rootBias, q);
     const double square = shaped * shaped;
-    sum = SumWithoutOldest(sum, ring[ringIndex]) + square;
-    ring[ringIndex] = static_cast<float>(square);
+    ranAway |= RunsAway(square);
+    const float kept = static_cast<float>(square);
+    const double remainder = SumWithoutOldest(sum, ring[ringIndex]);
+    levelSum = remainder + square;
+    sum = remainder + kept;
+    ring[ringIndex] = kept;
     ringIndex = NextRingIndex(ringIndex, lastIndex);
 
     // Tone bands, then the second stage with the same bias and curve.
@@ -94,7 +132,7 @@ void ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
     double z = Shape(k, u + bias, q) * k.MakeUp;
     z = highPass.Process(p.HighPass, post.Process(p.Band1Post, z));
 
-    out[i] = static_cast<float>((z * k.OutGain + s * k.Dry) * fadeGain);
+    out[i] = static_cast<float>(LimitedOutput((z * k.OutGain + s * k.Dry) * fadeGain));
     if (fadeCount > 0) {
       fadeGain += fadeStep;
       --fadeCount;
@@ -109,28 +147,29 @@ void ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
   channel.HighPass = highPass;
   channel.RingIndex = ringIndex;
   channel.SumSquares = sum;
+  channel.LevelSum = levelSum;
   channel.FadeGain = fadeGain;
   channel.FadeCount = fadeCount;
+  return ranAway;
 }
 
 // ---- Both channels in the two lanes of SSE2 vectors: left in the low lane, right in the high.
 
 namespace {
 
-inline __m128d Both(double value) { return _mm_set1_pd(value); }
-inline __m128d Pair(double left, double right) { return _mm_set_pd(right, left); }
-inline double LeftOf(__m128d v) { return _mm_cvtsd_f64(v); }
-inline double RightOf(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+using Lanes::Pack;
+inline __m128d Both(double value) { return Lanes::Splat<2>(value); }
 
 inline __m128d LoadPair(const float* left, const float* right) {
   return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
 }
 
-inline void StorePair(__m128d v, float* left, float* right) {
-  const __m128 narrowed = _mm_cvtpd_ps(v);
+inline void StorePair(__m128 narrowed, float* left, float* right) {
   _mm_store_ss(left, narrowed);
   _mm_store_ss(right, _mm_shuffle_ps(narrowed, narrowed, _MM_SHUFFLE(1, 1, 1, 1)));
 }
+
+inline void StorePair(__m128d v, float* left, float* right) { StorePair(_mm_cvtpd_ps(v), left, right); }
 
 struct TBiquadLanes {
   __m128d b0, b1, b2, a1, a2;
@@ -149,10 +188,10 @@ struct TBiquadCascadeLanes {
   __m128d y1[N], y2[N];  // each filter's last two outputs
 
   TBiquadCascadeLanes(TBiquadState* const (&left)[N], TBiquadState* const (&right)[N])
-      : x1(Pair(left[0]->x1, right[0]->x1)), x2(Pair(left[0]->x2, right[0]->x2)) {
+      : x1(Pack(left[0]->x1, right[0]->x1)), x2(Pack(left[0]->x2, right[0]->x2)) {
     for (int k = 0; k < N; ++k) {
-      y1[k] = Pair(left[k]->y1, right[k]->y1);
-      y2[k] = Pair(left[k]->y2, right[k]->y2);
+      y1[k] = Pack(left[k]->y1, right[k]->y1);
+      y2[k] = Pack(left[k]->y2, right[k]->y2);
     }
   }
 
@@ -178,8 +217,10 @@ struct TBiquadCascadeLanes {
     for (int k = 0; k < N; ++k) {
       const __m128d inputs1 = k == 0 ? x1 : y1[k - 1];
       const __m128d inputs2 = k == 0 ? x2 : y2[k - 1];
-      *left[k] = {LeftOf(inputs1), LeftOf(inputs2), LeftOf(y1[k]), LeftOf(y2[k])};
-      *right[k] = {RightOf(inputs1), RightOf(inputs2), RightOf(y1[k]), RightOf(y2[k])};
+      Lanes::Unpack(inputs1, left[k]->x1, right[k]->x1);
+      Lanes::Unpack(inputs2, left[k]->x2, right[k]->x2);
+      Lanes::Unpack(y1[k], left[k]->y1, right[k]->y1);
+      Lanes::Unpack(y2[k], left[k]->y2, right[k]->y2);
     }
   }
 };
@@ -217,15 +258,24 @@ TPairRun NextPairRun(const TChannel& left, const TChannel& right, int32_t remain
   int32_t length = remaining;
   if (left.FadeCount > 0) length = std::min(length, left.FadeCount);
   if (right.FadeCount > 0) length = std::min(length, right.FadeCount);
-  return {length, Pair(left.FadeCount > 0 ? left.FadeStep : 0.0, right.FadeCount > 0 ? right.FadeStep : 0.0)};
+  return {length, Pack(left.FadeCount > 0 ? left.FadeStep : 0.0, right.FadeCount > 0 ? right.FadeStep : 0.0)};
 }
 
 void AdvanceFade(TChannel& channel, int32_t length) {
   if (channel.FadeCount > 0) channel.FadeCount -= length;
 }
 
-// One run of ProcessChannelPair: every value lives in a local vector for the whole run.
-void RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
+// What the first stage of a sample leaves for its second stage.
+struct TFirstStageLanes {
+  __m128d Input;       // the input sample
+  __m128d Shaped;      // the first curve's output, before the inversion
+  __m128d Bias;        // the bias of both stages
+  __m128d CurveScale;  // q of both stages
+};
+
+// One run of ProcessChannelPair (at least one sample): every value lives in a local vector for
+// the whole run.
+bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
              const TPairRun& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
   // Band 1 pre-filter alone; bands 2 to 4 in series; band 1 post-filter then the high-pass.
   TBiquadState* const preLeft[1] = {&left.Band1Pre};
@@ -243,68 +293,94 @@ void RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
 
   const TCurveLanes curve(k);
   const __m128d drive = Both(k.Drive), dry = Both(k.Dry), makeUp = Both(k.MakeUp), outGain = Both(k.OutGain);
-  const __m128d biasConst = Both(k.BiasConst), biasSquare = Both(k.BiasSquare), biasLinear = Both(k.BiasLinear);
-  const __m128d curveBase = Both(k.CurveBase), curveMix = Both(k.CurveMix), one = Both(1.0);
-  const __m128d invWindow = Pair(left.InvWindow, right.InvWindow);
+  const TRootFactors rootLeft = RootFactors(k, left.InvWindow), rootRight = RootFactors(k, right.InvWindow);
+  const __m128d biasLinear = Pack(rootLeft.BiasLinear, rootRight.BiasLinear);
+  const __m128d curveMix = Pack(rootLeft.CurveMix, rootRight.CurveMix);
+  const __m128d biasConst = Both(k.BiasConst), biasSquare = Both(k.BiasSquare);
+  const __m128d curveBase = Both(k.CurveBase), one = Both(1.0);
+  const __m128d invWindow = Pack(left.InvWindow, right.InvWindow);
   const __m128d zero = _mm_setzero_pd();
+  const __m128d runawaySquare = Both(kRunawaySquare), maxOutput = Both(kMaxOutput), minOutput = Both(-kMaxOutput);
   float* const ringLeft = left.Ring.data();
   float* const ringRight = right.Ring.data();
   const int32_t lastLeft = left.LastIndex, lastRight = right.LastIndex;
   int32_t indexLeft = left.RingIndex, indexRight = right.RingIndex;
-  __m128d sum = Pair(left.SumSquares, right.SumSquares);
-  __m128d fadeGain = Pair(left.FadeGain, right.FadeGain);
+  __m128d sum = Pack(left.SumSquares, right.SumSquares);
+  __m128d levelSum = Pack(left.LevelSum, right.LevelSum);
+  __m128d fadeGain = Pack(left.FadeGain, right.FadeGain);
   const __m128d fadeStep = run.FadeStep;
+  __m128d ranAway = zero;
 
-  for (int32_t i = 0; i < run.Length; ++i) {
-    const __m128d s = LoadPair(inLeft + i, inRight + i);
-    const __m128d a = pre.Process(preCoefs, _mm_mul_pd(s, drive));
+  // The first stage carries the dependency chain through the RMS window; the second stage only
+  // follows it. Each pass runs the first stage of one sample and then the second stage of the
+  // sample before: the chain's operations then come first in program order, so when they
+  // become ready the processor does not hold them behind waiting work of the second stage.
+  auto firstStage = [&](int32_t i) {
+    TFirstStageLanes f;
+    f.Input = LoadPair(inLeft + i, inRight + i);
+    const __m128d a = pre.Process(preCoefs, _mm_mul_pd(f.Input, drive));
 
-    const __m128d mean = _mm_mul_pd(sum, invWindow);
-    const __m128d root = _mm_sqrt_pd(mean);
+    const __m128d mean = _mm_mul_pd(levelSum, invWindow);
+    const __m128d rootOfSum = _mm_sqrt_pd(levelSum);
     const __m128d levelBias = _mm_add_pd(biasConst, _mm_mul_pd(biasSquare, mean));
-    const __m128d rootBias = _mm_mul_pd(biasLinear, root);
-    const __m128d bias = _mm_add_pd(levelBias, rootBias);
-    const __m128d q = _mm_div_pd(one, _mm_add_pd(curveBase, _mm_mul_pd(curveMix, root)));
+    const __m128d rootBias = _mm_mul_pd(biasLinear, rootOfSum);
+    f.Bias = _mm_add_pd(levelBias, rootBias);
+    f.CurveScale = _mm_div_pd(one, _mm_add_pd(curveBase, _mm_mul_pd(curveMix, rootOfSum)));
 
-    const __m128d shaped = ShapeLanes(curve, _mm_add_pd(_mm_add_pd(a, levelBias), rootBias), q);
-    const __m128d square = _mm_mul_pd(shaped, shaped);
-    const __m128d remainder = _mm_sub_pd(sum, LoadPair(ringLeft + indexLeft, ringRight + indexRight));
-    sum = _mm_add_pd(_mm_max_pd(remainder, zero), square);
-    StorePair(square, ringLeft + indexLeft, ringRight + indexRight);
+    f.Shaped = ShapeLanes(curve, _mm_add_pd(_mm_add_pd(a, levelBias), rootBias), f.CurveScale);
+    const __m128d square = _mm_mul_pd(f.Shaped, f.Shaped);
+    ranAway = _mm_or_pd(ranAway, _mm_cmpnlt_pd(square, runawaySquare));
+    const __m128 kept = _mm_cvtpd_ps(square);
+    const __m128d oldest = LoadPair(ringLeft + indexLeft, ringRight + indexRight);
+    const __m128d remainder = _mm_max_pd(_mm_sub_pd(sum, oldest), zero);
+    levelSum = _mm_add_pd(remainder, square);
+    sum = _mm_add_pd(remainder, _mm_cvtps_pd(kept));
+    StorePair(kept, ringLeft + indexLeft, ringRight + indexRight);
     indexLeft = NextRingIndex(indexLeft, lastLeft);
     indexRight = NextRingIndex(indexRight, lastRight);
-
-    const __m128d u = bands.Process(bandCoefs, Negate(shaped));
-    const __m128d z = _mm_mul_pd(ShapeLanes(curve, _mm_add_pd(u, bias), q), makeUp);
+    return f;
+  };
+  auto secondStage = [&](const TFirstStageLanes& f, int32_t i) {
+    const __m128d u = bands.Process(bandCoefs, Negate(f.Shaped));
+    const __m128d z = _mm_mul_pd(ShapeLanes(curve, _mm_add_pd(u, f.Bias), f.CurveScale), makeUp);
     const __m128d y = output.Process(outputCoefs, z);
-
-    StorePair(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(y, outGain), _mm_mul_pd(s, dry)), fadeGain), outLeft + i,
-              outRight + i);
+    const __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(y, outGain), _mm_mul_pd(f.Input, dry)), fadeGain);
+    StorePair(_mm_max_pd(_mm_min_pd(out, maxOutput), minOutput), outLeft + i, outRight + i);
     fadeGain = _mm_add_pd(fadeGain, fadeStep);
+  };
+
+  TFirstStageLanes previous = firstStage(0);
+  for (int32_t i = 1; i < run.Length; ++i) {
+    const TFirstStageLanes next = firstStage(i);
+    secondStage(previous, i - 1);
+    previous = next;
   }
+  secondStage(previous, run.Length - 1);
 
   pre.Store(preLeft, preRight);
   bands.Store(bandsLeft, bandsRight);
   output.Store(outputLeft, outputRight);
   left.RingIndex = indexLeft;
   right.RingIndex = indexRight;
-  left.SumSquares = LeftOf(sum);
-  right.SumSquares = RightOf(sum);
-  left.FadeGain = LeftOf(fadeGain);
-  right.FadeGain = RightOf(fadeGain);
+  Lanes::Unpack(sum, left.SumSquares, right.SumSquares);
+  Lanes::Unpack(levelSum, left.LevelSum, right.LevelSum);
+  Lanes::Unpack(fadeGain, left.FadeGain, right.FadeGain);
+  return _mm_movemask_pd(ranAway) != 0;
 }
 
 }  // namespace
 
-void ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
+bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
                         int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+  bool ranAway = false;
   // The two fades normally run in step; they differ only after mono blocks, which advance the
   // left channel alone.
   for (int32_t done = 0; done < n;) {
     const TPairRun run = NextPairRun(left, right, n - done);
-    RunPair(left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
+    ranAway |= RunPair(left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
     AdvanceFade(left, run.Length);
     AdvanceFade(right, run.Length);
     done += run.Length;
   }
+  return ranAway;
 }

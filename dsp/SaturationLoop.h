@@ -18,7 +18,9 @@
 //
 // so the division and most of the bias run beside the square root, and the curve is a short
 // polynomial in v. Multiplied out this way the curve also avoids the cancellation of
-// k + m (v - S)^2 for small v.
+// k + m (v - S)^2 for small v. The loops take the square root of the sum rather than of the
+// mean, with 1 / sqrt(WindowLength) folded into the factors of the root. The results stay
+// within rounding of the formulas as first written.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +58,14 @@ inline double Shape(const TSaturationConstants& k, double v, double q) {
 }
 
 // Audio thread; no allocation, no lock. Runs n samples of one channel (in may equal out).
-void ProcessChannel(TChannel& channel, const TArdentwerkerParams& params, const TSaturationConstants& k,
+// Answers true when the curves ran away (the samples and the channel state are then
+// meaningless, possibly not even finite, and must be discarded).
+bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& params, const TSaturationConstants& k,
                     int32_t n, const float* in, float* out);
 
 // Audio thread; no allocation, no lock. Runs n samples of both channels together; the samples
-// equal those of ProcessChannel on each channel. Inputs may equal their outputs.
-void ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
+// equal those of ProcessChannel on each channel. Inputs may equal their outputs. Answers true
+// when either channel ran away.
+bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
                         const TSaturationConstants& k, int32_t n, const float* inLeft, const float* inRight,
                         float* outLeft, float* outRight);

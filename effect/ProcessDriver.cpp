@@ -25,6 +25,19 @@ uint32_t SeedFromTimeOfDay(double scale) {
   return static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(TimeOfDayFraction() * scale)));
 }
 
+// The engine's output stays below about 1e12 in use, even with every gain at its maximum and
+// input at the host-sample limit. Far beyond that it is no longer making sound: its level
+// detector has run away (the bias it feeds grows with the square of the level, which raises
+// the level further), and left alone the chain overflows to infinity and then fills its
+// filters and the resampler behind it with NaN for good.
+constexpr float kRunawayLevel = 1e18f;
+
+bool RanAway(const float* samples, int32_t count) {
+  bool away = false;
+  for (int32_t i = 0; i < count; ++i) away |= !(std::fabs(samples[i]) < kRunawayLevel);
+  return away;
+}
+
 void AddInto(float* out, const float* add, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] += add[i];
 }
@@ -117,6 +130,17 @@ void TProcessDriver::SetBlockSize(int32_t blockSize) {
   AllocateScratch(blockSize);
 }
 
+// The piece's engine output has already been replaced by silence, so the resampler behind the
+// engine never sees it; the engine starts afresh and fades in, as after a suspend. That needs the
+// engine's settings lock: a parameter thread holding it right now only moves the restart to the
+// next piece, whose output is caught the same way.
+void TProcessDriver::RestartRunawayEngine() {
+  TMultiReadLock& lock = FEngine->ParamLock();
+  if (!lock.TryBeginWrite()) return;
+  FEngine->Reset();
+  lock.EndWrite();
+}
+
 void TProcessDriver::UpdateFrCoefficientsIfDirty() {
   if (!FFrDirty.exchange(false, std::memory_order_acq_rel)) return;
   FReducerL->UpdateCoefficients();
@@ -140,6 +164,11 @@ void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* o
   block.Inputs[1] = block.Outputs[1] = highR;
   block.SampleFrames = 2 * n;
   FEngine->ProcessStereo(block);
+  if (RanAway(highL, 2 * n) || RanAway(highR, 2 * n)) {
+    std::fill(highL, highL + 2 * n, 0.0f);
+    std::fill(highR, highR + 2 * n, 0.0f);
+    RestartRunawayEngine();
+  }
   if (replacing) {
     TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, outL, outR, highL, highR);
     return;
@@ -159,6 +188,10 @@ void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int
   block.Inputs[0] = block.Outputs[0] = high;
   block.SampleFrames = 2 * n;
   FEngine->ProcessMono(block);
+  if (RanAway(high, 2 * n)) {
+    std::fill(high, high + 2 * n, 0.0f);
+    RestartRunawayEngine();
+  }
   float* result = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
   FReducerL->Downsample(n, result, high);
   if (replacing) {

@@ -40,7 +40,9 @@ class TProcessDriver {
 
   // Audio thread; never allocates, never waits. Two inputs, two outputs; or one source for
   // both outputs (mono). replacing: overwrite the outputs, else add to them. Blocks longer
-  // than the scratch buffer are processed in pieces.
+  // than the scratch buffer are processed in pieces. A piece whose engine output runs away
+  // (beyond any level the chain makes in use, or not finite) comes out as silence and the
+  // engine restarts with a fade-in, so the output stays finite and comes back.
   void ProcessStereo(const TVSTEffectOnProcessRecord& record);
   void ProcessMono(const TVSTEffectOnProcessRecord& record);
 
@@ -55,6 +57,9 @@ class TProcessDriver {
   void AllocateScratch(int32_t blockSize);
   void SeedNoise();
   void UpdateFrCoefficientsIfDirty();
+  // Audio thread, between engine blocks: clears the engine and fades it in again after its
+  // output ran away. Never waits.
+  void RestartRunawayEngine();
   void RunStereoPiece(const float* inL, const float* inR, float* outL, float* outR, int32_t n, bool replacing);
   void RunMonoPiece(const float* in, float* outL, float* outR, int32_t n, bool replacing);
   static void Silence(const TVSTEffectOnProcessRecord& record, int outputs);

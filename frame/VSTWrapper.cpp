@@ -1,6 +1,7 @@
 #include "frame/VSTWrapper.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "effect/EffParams.h"
@@ -125,12 +126,21 @@ void TVSTEffectBase::AutomateParameter(TVSTParameter& param, float value) {
 
 void TVSTEffectBase::setSampleRate(float rate) {
   AudioEffectX::setSampleRate(rate);
-  ParamHost->SetSamplingFrequency(static_cast<int32_t>(std::nearbyint(rate)));
+  // Rounded in double and kept within int32_t: a float rate beyond that has no integer value.
+  double hz = std::nearbyint(static_cast<double>(rate));
+  if (!(hz >= 0.0)) hz = 0.0;
+  if (hz > INT32_MAX) hz = INT32_MAX;
+  ParamHost->SetSamplingFrequency(static_cast<int32_t>(hz));
 }
 
 void TVSTEffectBase::setBlockSize(VstInt32 size) {
   AudioEffectX::setBlockSize(size);
   ParamHost->SetBlockSize(size);
+}
+
+void TVSTEffectBase::setBlockSizeAndSampleRate(VstInt32 size, float rate) {
+  setBlockSize(size);
+  setSampleRate(rate);
 }
 
 void TVSTEffectBase::setParameter(VstInt32 index, float value) {

@@ -45,6 +45,8 @@ class TVSTEffectBase : public AudioEffectX {
 
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 size) override;
+  // Hosts that announce the stream with the combined request alone get it taken as both.
+  void setBlockSizeAndSampleRate(VstInt32 size, float rate) override;
   void setParameter(VstInt32 index, float value) override;
   float getParameter(VstInt32 index) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;

@@ -65,7 +65,8 @@ double Rms(const TSignal& s) {
 }
 
 bool SameBits(const TSignal& a, const TSignal& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  // An empty signal has no data pointer to hand memcmp.
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 bool SameState(const TFloorReducer& a, const TFloorReducer& b) {

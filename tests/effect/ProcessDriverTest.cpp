@@ -206,3 +206,45 @@ TEST_F(ProcessDriverTest, SuspendAndRateChangesRestartWithAFadeIn) {
   EXPECT_LT(std::abs(left[0]), 1e-6);
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
 }
+
+// Drive and a wide EQ 1 at +36 dB each put 72 dB of gain in front of the first stage; input near
+// the host-sample limit then makes the level detector run away for every model (the bias grows
+// with the square of the level). The output must stay finite and come back with the input.
+TEST(ProcessDriverRunaway, HotInputWithEveryGainUpStaysFiniteAndComesBack) {
+  constexpr int kBlock = 512;
+  for (int model = 0; model < 9; ++model) {
+    TProcessDriver driver(44100, kBlock);
+    driver.ApplyModel(model);
+    driver.SetEngineParam("Drive", 0, 36.0f);
+    driver.SetEngineParam("Dry Gain", 0, -100.0f);
+    driver.SetEngineParam("EQ 1 Freq", 0, 140.0f);
+    driver.SetEngineParam("EQ 1 Gain", 0, 36.0f);
+    driver.SetEngineParam("EQ 1 Q", 0, 25.0f);
+    driver.Restart();
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+    double tailSquares = 0.0;
+    for (int block = 0; block < 200; ++block) {
+      const double level = block < 100 ? 32.0 : 0.25;
+      for (int i = 0; i < kBlock; ++i) {
+        const double phase = 2.0 * kPi * 95.0 * (block * kBlock + i) / 44100.0;
+        inL[i] = static_cast<float>(std::sin(phase) >= 0.0 ? level : -level);
+        inR[i] = static_cast<float>(level * std::sin(13.0 * phase));
+      }
+      TVSTEffectOnProcessRecord process{};
+      process.Inputs[0] = inL.data();
+      process.Inputs[1] = inR.data();
+      process.Outputs[0] = outL.data();
+      process.Outputs[1] = outR.data();
+      process.SampleFrames = kBlock;
+      process.Replacing = -1;
+      driver.ProcessStereo(process);
+      for (int i = 0; i < kBlock; ++i) {
+        ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "model " << model << " block " << block;
+        if (block >= 180) tailSquares += double(outL[i]) * outL[i];
+      }
+    }
+    // Back to normal: finite state and sound at the level this gain gives a -12 dBFS input.
+    EXPECT_TRUE(std::isfinite(driver.Engine().LeftChannel().SumSquares)) << "model " << model;
+    EXPECT_GT(std::sqrt(tailSquares / (20.0 * kBlock)), 1e-3) << "model " << model;
+  }
+}

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "effect/EffParams.h"
@@ -216,12 +218,33 @@ TEST_F(EffectRecordTest, SampleRateAndBlockSizeReachTheParameterHost) {
   EXPECT_EQ(base->getSampleRate(), 22050.5f);
   EXPECT_EQ(paramHost->BlockSize(), 512);
 
-  // The combined request is stored in the effect object only.
+  // The combined request reaches the parameter host like the two separate ones: some hosts
+  // announce the stream with it alone.
   EXPECT_EQ(Dispatch(effect, effSetBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f), 1);
   EXPECT_EQ(base->getBlockSize(), 256);
   EXPECT_EQ(base->getSampleRate(), 96000.0f);
-  EXPECT_EQ(paramHost->BlockSize(), 512);
-  EXPECT_EQ(paramHost->SamplingFrequency(), 22050);
+  EXPECT_EQ(paramHost->BlockSize(), 256);
+  EXPECT_EQ(paramHost->SamplingFrequency(), 96000);
+  // It refuses what the separate requests refuse, and keeps what was stored.
+  EXPECT_EQ(Dispatch(effect, effSetBlockSizeAndSampleRate, 0, 0, nullptr, 48000.0f), 1);
+  EXPECT_EQ(Dispatch(effect, effSetBlockSizeAndSampleRate, 0, 128, nullptr, std::nanf("")), 1);
+  EXPECT_EQ(paramHost->BlockSize(), 256);
+  EXPECT_EQ(paramHost->SamplingFrequency(), 96000);
+}
+
+TEST_F(EffectRecordTest, RatesBeyondAnIntegerHzAreKeptWithinRange) {
+  auto* base = static_cast<TVSTEffectBase*>(effect->object);
+  TVSTParameterHost* paramHost = base->DataModule()->ParamHost();
+  // Finite and positive, so accepted; rounding them to an int32_t would overflow.
+  for (float rate : {3e9f, 1e30f, std::numeric_limits<float>::max()}) {
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_EQ(paramHost->SamplingFrequency(), INT32_MAX) << rate;
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Dispatch(effect, effSetBlockSizeAndSampleRate, 0, 512, nullptr, rate);
+    EXPECT_EQ(paramHost->SamplingFrequency(), INT32_MAX) << rate;
+  }
+  Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 0.25f);
+  EXPECT_EQ(paramHost->SamplingFrequency(), 0);
 }
 
 TEST_F(EffectRecordTest, VersionOneHostCalls) {

@@ -115,19 +115,20 @@ TEST_F(ProcessRoutingTest, RateAndBlockSizeChangesFireOnlyWhenTheStoredValueChan
   effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.2f);
   EXPECT_EQ(rates, 1);
 
-  // The combined request only stores; a following plain request compares with the host's rate.
+  // The combined request changes both, each only when it differs.
   EXPECT_EQ(effect->dispatcher(effSetBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f), 1);
-  EXPECT_EQ(rates, 1);
-  EXPECT_EQ(sizes, 0);
-  effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  EXPECT_EQ(rates, 1);
+  EXPECT_EQ(rates, 2);
+  EXPECT_EQ(sizes, 1);
+  EXPECT_EQ(effect->dispatcher(effSetBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f), 1);
+  EXPECT_EQ(rates, 2);
+  EXPECT_EQ(sizes, 1);
   effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 96000.0f);
   EXPECT_EQ(rates, 2);
 
-  effect->dispatcher(effSetBlockSize, 0, 1024, nullptr, 0.0f);
-  EXPECT_EQ(sizes, 0);
-  effect->dispatcher(effSetBlockSize, 0, 64, nullptr, 0.0f);
+  effect->dispatcher(effSetBlockSize, 0, 256, nullptr, 0.0f);
   EXPECT_EQ(sizes, 1);
+  effect->dispatcher(effSetBlockSize, 0, 64, nullptr, 0.0f);
+  EXPECT_EQ(sizes, 2);
 }
 
 TEST_F(ProcessRoutingTest, RequestedChangesAreSetAndReportedToTheHost) {

@@ -80,7 +80,14 @@ class RunCommandLineTest : public ::testing::Test {
     fail.run = [](const ParsedArguments&, std::ostream&, std::ostream&) -> int {
       throw std::runtime_error("cannot load 'x'");
     };
-    commands = {show, fail};
+    Command group;
+    group.name = "grp";
+    group.summary = "A group of commands.";
+    group.description = "What the group is for.";
+    Command sub = show;
+    sub.name = "sub";
+    group.subcommands = {sub};
+    commands = {show, fail, group};
   }
 
   int run(std::vector<std::string> args) {
@@ -147,6 +154,39 @@ TEST_F(RunCommandLineTest, UsageErrorsPointToTheRightHelp) {
 TEST_F(RunCommandLineTest, FailuresWhileRunningExitWithFailureStatus) {
   EXPECT_EQ(run({"fail"}), kExitFailure);
   EXPECT_EQ(err.str(), "tool: cannot load 'x'\n");
+}
+
+TEST_F(RunCommandLineTest, GroupsRunTheirCommandsAndListThemForHelp) {
+  EXPECT_EQ(run({"grp", "sub", "b.dll", "--depth=2"}), kExitOk);
+  EXPECT_EQ(out.str(), "showing b.dll at depth 2");
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"grp", "--help"}, {"help", "grp"}}) {
+    EXPECT_EQ(run(args), kExitOk);
+    EXPECT_NE(out.str().find("Usage: tool grp <command>"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("What the group is for."), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  sub  Show a file."), std::string::npos) << out.str();
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"grp", "sub", "--help"}, {"help", "grp", "sub"}}) {
+    EXPECT_EQ(run(args), kExitOk);
+    EXPECT_NE(out.str().find("Usage: tool grp sub [options] <file>"), std::string::npos) << out.str();
+  }
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(RunCommandLineTest, WrongGroupCommandLinesNameTheWholeCommand) {
+  EXPECT_EQ(run({"grp"}), kExitUsage);
+  EXPECT_NE(err.str().find("  sub  Show a file."), std::string::npos) << "a bare group lists its commands";
+
+  EXPECT_EQ(run({"grp", "frob"}), kExitUsage);
+  EXPECT_EQ(err.str(), "tool: unknown command 'grp frob'\nRun 'tool grp --help' for usage.\n");
+  EXPECT_EQ(run({"grp", "--depth", "2"}), kExitUsage);
+  EXPECT_NE(err.str().find("options go after the command"), std::string::npos) << err.str();
+  EXPECT_EQ(run({"grp", "sub"}), kExitUsage);
+  EXPECT_EQ(err.str(), "tool: grp sub: missing <file>\nRun 'tool grp sub --help' for usage.\n");
+  EXPECT_EQ(run({"help", "grp", "frob"}), kExitUsage);
+  EXPECT_NE(err.str().find("unknown command 'grp frob'"), std::string::npos) << err.str();
+  EXPECT_EQ(run({"help", "show", "more"}), kExitUsage) << "show has no commands of its own";
+  EXPECT_EQ(runs, 0);
 }
 
 }  // namespace

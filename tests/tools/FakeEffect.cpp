@@ -83,17 +83,29 @@ VstIntPtr FakeEffect::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
     case effGetProgramNameIndexed:
       copyText(ptr, programNames.at(index));
       return 1;
-    case effGetChunk:
-      *static_cast<void**>(ptr) = chunk.empty() ? nullptr : chunk.data();
-      return static_cast<VstIntPtr>(chunk.size());
-    case effSetChunk:
-      if (takesChunks && static_cast<std::size_t>(value) == chunk.size()) {
-        std::memmove(chunk.data(), ptr, chunk.size());
-      }
+    case effSetProgramName:
+      programNames.at(program) = static_cast<const char*>(ptr);
       return 0;
+    case effGetChunk: {
+      std::vector<std::uint8_t>& bytes = chunkFor(index);
+      *static_cast<void**>(ptr) = bytes.empty() ? nullptr : bytes.data();
+      return static_cast<VstIntPtr>(bytes.size());
+    }
+    case effSetChunk: {
+      std::vector<std::uint8_t>& bytes = chunkFor(index);
+      if (!takesChunks || static_cast<std::size_t>(value) != bytes.size()) {
+        return 0;
+      }
+      std::memmove(bytes.data(), ptr, bytes.size());
+      return 1;
+    }
     default:
       return 0;
   }
+}
+
+std::vector<std::uint8_t>& FakeEffect::chunkFor(VstInt32 index) {
+  return index == 0 && !bankChunk.empty() ? bankChunk : chunk;
 }
 
 void VSTCALLBACK FakeEffect::processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {

@@ -52,11 +52,15 @@ class FakeEffect {
   std::vector<float> parameterValues;
   std::function<std::string(VstInt32 index, float value)> display;
 
+  // effSetProgramName renames the current program here.
   std::vector<std::string> programNames;
   VstInt32 program = 0;
 
-  // effGetChunk answers these bytes and their size; effSetChunk copies into them when takesChunks.
+  // effGetChunk answers these bytes and their size: chunk for the current program (index 1),
+  // and for the bank (index 0) too while bankChunk is empty. effSetChunk copies bytes of the
+  // same size into them and answers 1 when takesChunks; otherwise it answers 0.
   std::vector<std::uint8_t> chunk;
+  std::vector<std::uint8_t> bankChunk;
   bool takesChunks = true;
 
   // Output = gain * input per side, in the first writingCalls processing calls (-1: all);
@@ -76,6 +80,7 @@ class FakeEffect {
   static float VSTCALLBACK getParameter(AEffect* effect, VstInt32 index);
 
   VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+  std::vector<std::uint8_t>& chunkFor(VstInt32 index);
 };
 
 }  // namespace kestrum::testing

@@ -24,9 +24,10 @@ TEST(RenderSettingsTest, FillsInDefaults) {
   EXPECT_TRUE(settings.inputPath.empty()) << "no input: the built-in demo";
   EXPECT_TRUE(settings.dryOutputPath.empty());
   EXPECT_EQ(settings.sampleFormat, SampleFormat::Float32);
-  EXPECT_FALSE(settings.program.has_value());
-  EXPECT_FALSE(settings.model.has_value());
-  EXPECT_TRUE(settings.parameters.empty());
+  EXPECT_FALSE(settings.effect.program.has_value());
+  EXPECT_TRUE(settings.effect.presetPath.empty());
+  EXPECT_FALSE(settings.effect.model.has_value());
+  EXPECT_TRUE(settings.effect.parameters.empty());
   EXPECT_EQ(settings.blockSize, 512);
   EXPECT_FALSE(settings.sampleRate.has_value());
   EXPECT_EQ(settings.tailFrames, 512) << "one block of tail";
@@ -37,20 +38,21 @@ TEST(RenderSettingsTest, FillsInDefaults) {
 TEST(RenderSettingsTest, ReadsEveryOption) {
   const RenderSettings settings =
       read({"--input", "in.flac", "plug.dll", "--output=out.aiff", "--bits", "24", "--dry-output", "dry.aiff",
-            "--program", " Tube EQ ", "--model", "magic dust", "--param", "Drive=6dB", "--param", "EQ 1 Q=0.5",
+            "--program", " Tube EQ ", "--preset", "lead.fxp", "--model", "magic dust", "--param", "Drive=6dB", "--param", "EQ 1 Q=0.5",
             "--block-size", "128", "--sample-rate", "48000", "--progress"});
   EXPECT_EQ(settings.pluginPath, "plug.dll");
   EXPECT_EQ(settings.inputPath, "in.flac");
   EXPECT_EQ(settings.outputPath, "out.aiff");
   EXPECT_EQ(settings.dryOutputPath, "dry.aiff");
   EXPECT_EQ(settings.sampleFormat, SampleFormat::Pcm24);
-  EXPECT_EQ(settings.program, "Tube EQ");
-  EXPECT_EQ(settings.model, 3);
-  ASSERT_EQ(settings.parameters.size(), 2u);
-  EXPECT_EQ(settings.parameters[0].name, "Drive");
-  EXPECT_EQ(settings.parameters[0].value.unit, "dB");
-  EXPECT_EQ(settings.parameters[1].name, "EQ 1 Q");
-  EXPECT_EQ(settings.parameters[1].value.kind, ParameterValue::Kind::Normalised);
+  EXPECT_EQ(settings.effect.program, "Tube EQ");
+  EXPECT_EQ(settings.effect.presetPath, "lead.fxp");
+  EXPECT_EQ(settings.effect.model, 3);
+  ASSERT_EQ(settings.effect.parameters.size(), 2u);
+  EXPECT_EQ(settings.effect.parameters[0].name, "Drive");
+  EXPECT_EQ(settings.effect.parameters[0].value.unit, "dB");
+  EXPECT_EQ(settings.effect.parameters[1].name, "EQ 1 Q");
+  EXPECT_EQ(settings.effect.parameters[1].value.kind, ParameterValue::Kind::Normalised);
   EXPECT_EQ(settings.blockSize, 128);
   EXPECT_EQ(settings.sampleRate, 48000);
   EXPECT_EQ(settings.tailFrames, 128) << "the tail follows the block size";
@@ -112,7 +114,7 @@ TEST(RenderSettingsTest, WrongCommandLinesExitWithUsageBeforeLoadingAnything) {
 
   std::ostringstream helpOut, helpErr;
   EXPECT_EQ(runCommandLine("kestrum-host", allCommands(), {"render", "--help"}, helpOut, helpErr), kExitOk);
-  for (const char* mentioned : {"--param", "--model", "--tail", "stereo", "Tube 2", "32-bit float"}) {
+  for (const char* mentioned : {"--param", "--model", "--preset", "--tail", "stereo", "Tube 2", "32-bit float"}) {
     EXPECT_NE(helpOut.str().find(mentioned), std::string::npos) << mentioned;
   }
 }

@@ -115,6 +115,23 @@ std::string PluginInstance::programName(VstInt32 index) const {
   return name;
 }
 
+std::vector<std::uint8_t> PluginInstance::chunk(ChunkKind kind) const {
+  void* data = nullptr;
+  const VstIntPtr size = dispatch(effGetChunk, static_cast<VstInt32>(kind), 0, &data);
+  if (size <= 0 || data == nullptr) {
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+bool PluginInstance::setChunk(ChunkKind kind, const std::vector<std::uint8_t>& bytes) const {
+  // effSetChunk hands over a writable pointer: a copy keeps the caller's bytes as they were,
+  // whatever the effect does with them.
+  std::vector<std::uint8_t> copy = bytes;
+  return dispatch(effSetChunk, static_cast<VstInt32>(kind), static_cast<VstIntPtr>(copy.size()), copy.data()) == 1;
+}
+
 void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 frames) const {
   AEffect* effect = live();
   if (effect->processReplacing == nullptr) {

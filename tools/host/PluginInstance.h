@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/DAEffect.h"
 #include "host/HostCallback.h"
 #include "host/PluginLibrary.h"
 
 namespace kestrum::host {
+
+// What effGetChunk and effSetChunk move, told by their index: the whole bank (0) or the
+// current program (1).
+enum class ChunkKind : VstInt32 { Bank = 0, Program = 1 };
 
 class PluginInstance {
  public:
@@ -48,6 +54,12 @@ class PluginInstance {
   // effGetProgramNameIndexed; if the plug-in does not answer it, selects the program, asks
   // effGetProgramName and selects the previous program again.
   std::string programName(VstInt32 index) const;
+
+  // A copy of the chunk the effect hands out (its memory stays the effect's and may change with
+  // the next call); empty when it answers none.
+  std::vector<std::uint8_t> chunk(ChunkKind kind) const;
+  // Hands the bytes to the effect and answers whether it took them (effSetChunk answered 1).
+  bool setChunk(ChunkKind kind, const std::vector<std::uint8_t>& bytes) const;
 
   // Sends a text query with a zeroed buffer and answers the text up to the first NUL.
   std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const;

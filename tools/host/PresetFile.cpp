@@ -103,9 +103,12 @@ PresetFile decodePreset(const std::vector<uint8_t>& bytes, const std::string& so
   Reader in(bytes, source);
   if (in.word("file header") != kChunkMagic) throw HostError(source + ": not a VST preset file (no 'CcnK' header)");
   const int32_t byteSize = in.word("file header");
-  if (byteSize < 0 || static_cast<size_t>(byteSize) != bytes.size() - 8)
-    throw HostError(source + ": the header gives " + std::to_string(byteSize) + " bytes after it, but the file has " +
-                    std::to_string(bytes.size() - 8));
+  if (byteSize < 0 || static_cast<size_t>(byteSize) != bytes.size() - 8) {
+    // A file cut short is the common case (an interrupted copy or download): say so first.
+    const bool cutShort = byteSize > 0 && static_cast<size_t>(byteSize) > bytes.size() - 8;
+    throw HostError(source + (cutShort ? ": the file is truncated: " : ": ") + "the header gives " +
+                    std::to_string(byteSize) + " bytes after it, but the file has " + std::to_string(bytes.size() - 8));
+  }
   PresetFile preset;
   const int32_t kind = in.word("file header");
   if (kind == kProgramParamsMagic || kind == kBankParamsMagic)

@@ -1,6 +1,7 @@
 // Subcommand dispatch and option parsing for kestrum-host:
 //   kestrum-host <command> [options] <operands...>
-// Every command takes -h/--help; "kestrum-host --help" and "kestrum-host help [command]" list them.
+//   kestrum-host <group> <command> [options] <operands...>   (kestrum-host preset save ...)
+// Every command takes -h/--help; "kestrum-host --help" and "kestrum-host help [command...]" list them.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,10 @@ class ParsedArguments {
   std::vector<std::string> values(const std::string& name) const;
   // The value as a whole decimal number; throws UsageError when it is not one.
   long long integer(const std::string& name, long long fallback) const;
+  // The same, also refused (naming the range) outside lowest..highest.
+  long long integerIn(const std::string& name, long long fallback, long long lowest, long long highest) const;
+  // The value as a number of seconds ("2.5"), above 0 and up to highest; throws UsageError.
+  double seconds(const std::string& name, double fallback, double highest) const;
   const std::vector<std::string>& operands() const { return operands_; }
 
  private:
@@ -63,9 +68,14 @@ struct Command {
   std::size_t maxOperands = 0;
   // Answers an exit code; may throw UsageError (exit 2) or any std::exception (exit 1).
   std::function<int(const ParsedArguments&, std::ostream& out, std::ostream& err)> run;
+  // A group ("preset") runs none of its own: the next word names one of these, which then
+  // reads the rest of the command line. Options, operands and run are not used.
+  std::vector<Command> subcommands;
 };
 
 std::string overallHelp(const std::string& program, const std::vector<Command>& commands);
+// program is what comes before the command's name: "kestrum-host", or "kestrum-host preset"
+// for a command of that group. A group's help lists its commands.
 std::string commandHelp(const std::string& program, const Command& command);
 
 // Runs the command line (args without the program name) and answers the exit code.

@@ -2,6 +2,6 @@
 
 namespace kestrum::cli {
 
-std::vector<Command> allCommands() { return {infoCommand(), renderCommand()}; }
+std::vector<Command> allCommands() { return {infoCommand(), renderCommand(), presetCommand()}; }
 
 }  // namespace kestrum::cli

@@ -9,6 +9,8 @@ namespace kestrum::cli {
 
 Command infoCommand();
 Command renderCommand();
+// A group: preset save, preset show, preset export-factory.
+Command presetCommand();
 
 std::vector<Command> allCommands();
 

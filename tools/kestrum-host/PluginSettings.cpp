@@ -36,14 +36,12 @@ std::optional<long long> wholeNumber(const std::string& text) {
 }
 
 std::vector<std::uint8_t> programChunk(const PluginInstance& plugin) {
-  void* data = nullptr;
-  const VstIntPtr size = plugin.dispatch(effGetChunk, 1, 0, &data);
-  if (size != kProgramChunkSize || data == nullptr) {
-    throw HostError("cannot reach the model: the effect's program chunk is " + std::to_string(size) +
+  std::vector<std::uint8_t> chunk = plugin.chunk(host::ChunkKind::Program);
+  if (chunk.size() != static_cast<std::size_t>(kProgramChunkSize)) {
+    throw HostError("cannot reach the model: the effect's program chunk is " + std::to_string(chunk.size()) +
                     " bytes, not the " + std::to_string(kProgramChunkSize) + " the model is kept in");
   }
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  return std::vector<std::uint8_t>(bytes, bytes + size);
+  return chunk;
 }
 
 std::int32_t readLittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
@@ -159,7 +157,7 @@ void selectModel(const PluginInstance& plugin, int model) {
   // The effect's chunk memory is its own: change a copy and hand that back.
   std::vector<std::uint8_t> chunk = programChunk(plugin);
   writeLittleEndian32(chunk, kModelByteOffset, model);
-  plugin.dispatch(effSetChunk, 1, kProgramChunkSize, chunk.data());
+  plugin.setChunk(host::ChunkKind::Program, chunk);
   const int kept = currentModel(plugin);
   if (kept != model) {
     throw HostError("the effect did not take model " + std::to_string(model) + "; its program chunk says " +

@@ -51,6 +51,11 @@ std::string flagNames(VstInt32 flags) {
   return text.empty() ? "none" : text;
 }
 
+std::string labelledLine(const std::string& label, const std::string& text) {
+  constexpr std::size_t kLabelWidth = 10;
+  return label + std::string(label.size() < kLabelWidth ? kLabelWidth - label.size() : 1, ' ') + text + "\n";
+}
+
 TextTable::TextTable(std::vector<std::string> headings) { rows_.push_back(std::move(headings)); }
 
 void TextTable::addRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }

@@ -16,6 +16,10 @@ std::string fourChars(VstInt32 code);
 // "HasEditor | CanMono | CanReplacing"; bits without a name show as a hex remainder; "none" for 0.
 std::string flagNames(VstInt32 flags);
 
+// A summary line as the commands print them: the label padded to a column, then the text.
+// "Program   0 'Default'\n"
+std::string labelledLine(const std::string& label, const std::string& text);
+
 // Columns padded to their widest cell, two spaces apart; the last column is not padded.
 class TextTable {
  public:

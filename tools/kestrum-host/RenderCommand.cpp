@@ -11,8 +11,9 @@
 #include "host/PluginLibrary.h"
 #include "kestrum-host/Commands.h"
 #include "kestrum-host/DemoSignal.h"
-#include "kestrum-host/PluginSettings.h"
+#include "kestrum-host/EffectSettings.h"
 #include "kestrum-host/ProgressBar.h"
+#include "kestrum-host/RecordText.h"
 #include "kestrum-host/RenderSettings.h"
 #include "kestrum-host/Renderer.h"
 #include "kestrum-host/SoundFile.h"
@@ -36,8 +37,7 @@ std::string peakText(float peak) {
 }
 
 void printLine(std::ostream& out, const std::string& label, const std::string& text) {
-  constexpr std::size_t kLabelWidth = 10;
-  out << label << std::string(label.size() < kLabelWidth ? kLabelWidth - label.size() : 1, ' ') << text << "\n";
+  out << labelledLine(label, text);
 }
 
 // The input: a sound file, or the demo made at the rate the effect will run at.
@@ -61,22 +61,6 @@ Input openInput(const RenderSettings& settings) {
   input.description += ", " + channelWord(source.channels()) + ", " + fixed(source.sampleRate(), 0) + " Hz, " +
                        fixed(static_cast<double>(source.frames()) / source.sampleRate(), 2) + " s";
   return input;
-}
-
-// Program, model, then parameters: each later one changes what the earlier one set.
-void applySettings(const host::PluginInstance& plugin, const RenderSettings& settings, std::ostream& out) {
-  if (settings.program) {
-    selectProgram(plugin, *settings.program);
-  }
-  printLine(out, "Program", std::to_string(plugin.program()) + " '" + plugin.currentProgramName() + "'");
-  if (settings.model) {
-    selectModel(plugin, *settings.model);
-    printLine(out, "Model", std::to_string(*settings.model) + " '" + modelNames()[*settings.model] + "'");
-  }
-  for (const ParameterAssignment& assignment : settings.parameters) {
-    const AppliedParameter applied = applyParameter(plugin, assignment);
-    printLine(out, "Parameter", applied.name + " = " + applied.display + " (" + fixed(applied.normalised, 6) + ")");
-  }
 }
 
 std::optional<ProgressBar> progressBarFor(const RenderSettings& settings, const SignalSource& source,
@@ -114,7 +98,7 @@ int runRender(const ParsedArguments& args, std::ostream& out, std::ostream& err)
   printLine(out, "Input", input.description);
 
   prepareEffect(plugin, plan);
-  applySettings(plugin, settings, out);
+  applyEffectSettings(plugin, settings.effect, out);
 
   const int fileRate = static_cast<int>(plan.sampleRate);
   SoundFileWriter output(settings.outputPath, fileRate, settings.sampleFormat);
@@ -172,7 +156,12 @@ Command renderCommand() {
       "(\"Drive=6dB\", \"EQ 2 Freq=1000Hz\", \"EQ 1 Q=1oct\", \"Dry Gain=off\"; '.' or ','\n"
       "for decimals). A value in units is found among the effect's own display texts;\n"
       "one outside the parameter's range is an error. Settings apply in the order\n"
-      "program, model, parameters.\n"
+      "program, preset, model, parameters.\n"
+      "\n"
+      "--preset FILE loads a VST preset file holding a chunk: a .fxp (one program) into\n"
+      "the current program, which also takes the file's program name, or a .fxb (the\n"
+      "whole bank), which also selects the program that was current when it was saved.\n"
+      "A file for another plug-in or with a chunk of the wrong size is refused.\n"
       "\n"
       "--model sets the saturation model kept in the current program's chunk:\n"
       "0 Classic, 1 Crisp, 2 Hard, 3 Magic Dust, 4 Soft, 5 Solid, 6 Warm, 7 Tube 1,\n"

@@ -8,7 +8,7 @@
 
 #include "frame/DAEffect.h"
 #include "kestrum-host/CommandLine.h"
-#include "kestrum-host/ParameterValue.h"
+#include "kestrum-host/EffectSettings.h"
 #include "kestrum-host/SoundFile.h"
 
 namespace kestrum::cli {
@@ -23,9 +23,7 @@ struct RenderSettings {
   std::string dryOutputPath;  // empty: none
   SampleFormat sampleFormat = SampleFormat::Float32;
 
-  std::optional<std::string> program;  // an index or a name
-  std::optional<int> model;
-  std::vector<ParameterAssignment> parameters;  // in command-line order
+  EffectSettings effect;  // program, preset, model and parameters
 
   VstInt32 blockSize = kDefaultBlockSize;
   std::optional<int> sampleRate;  // default: the input's rate, or kDemoSampleRate for the demo

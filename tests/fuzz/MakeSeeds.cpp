@@ -1,0 +1,193 @@
+// fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/dispatcher and DIR/chunk,
+// from real chunks of the effect (factory programs, the factory bank, a model change) and
+// from call sequences a host makes. tests/fuzz/corpus holds its output.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "tests/fuzz/FuzzHost.h"
+
+namespace {
+
+constexpr int kModelOffset = 84;  // the model's word in a program chunk
+
+using TBytes = std::vector<uint8_t>;
+
+void PutInt32(TBytes& bytes, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+
+void PutFloat(TBytes& bytes, float value) {
+  int32_t word;
+  std::memcpy(&word, &value, sizeof(word));
+  PutInt32(bytes, word);
+}
+
+// One call of the dispatcher target's input format (see DispatcherFuzzer.cpp).
+class TSequence {
+ public:
+  TSequence& Call(uint8_t what, int8_t index = 0, int32_t value = 0, float opt = 0.0f, uint8_t flags = 0,
+                  const TBytes& payload = TBytes()) {
+    FBytes.push_back(what);
+    FBytes.push_back(static_cast<uint8_t>(index));
+    PutInt32(FBytes, value);
+    PutFloat(FBytes, opt);
+    FBytes.push_back(flags);
+    const size_t length = payload.size() < 255 ? payload.size() : 255;
+    FBytes.push_back(static_cast<uint8_t>(length));
+    FBytes.insert(FBytes.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(length));
+    return *this;
+  }
+  TSequence& Text(uint8_t what, const std::string& text, int8_t index = 0) {
+    return Call(what, index, 0, 0.0f, 2, TBytes(text.begin(), text.end()));
+  }
+  TSequence& Answer(uint8_t what, int8_t index = 0) { return Call(what, index, 0, 0.0f, 1); }
+  TSequence& SetParameter(int8_t index, float value) { return Call(192, index, 0, value); }
+  TSequence& GetParameter(int8_t index) { return Call(208, index); }
+  TSequence& Process(int32_t frames, uint8_t flags = 0, const TBytes& samples = TBytes()) {
+    return Call(224, 0, frames, 0.0f, flags, samples);
+  }
+  TSequence& Accumulate(int32_t frames) { return Call(240, 0, frames); }
+  TSequence& Start(float rate, int32_t blockSize) {
+    return Call(effOpen).Call(effSetSampleRate, 0, 0, rate).Call(effSetBlockSize, 0, blockSize).Call(effMainsChanged, 0, 1);
+  }
+  const TBytes& Bytes() const { return FBytes; }
+
+ private:
+  TBytes FBytes;
+};
+
+TBytes Floats(std::initializer_list<float> values) {
+  TBytes bytes;
+  for (float value : values) PutFloat(bytes, value);
+  return bytes;
+}
+
+TBytes WithFlags(uint8_t flags, const TBytes& chunk) {
+  TBytes bytes{flags};
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  return bytes;
+}
+
+bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+bool Write(const std::string& path, const TBytes& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::pair<std::string, TBytes>> DispatcherSeeds() {
+  std::vector<std::pair<std::string, TBytes>> seeds;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+
+  TSequence session;
+  session.Start(44100.0f, 64).Process(64).SetParameter(0, 0.8f).SetParameter(5, 0.1f).GetParameter(0).Process(64);
+  for (int8_t i = 0; i < 18; ++i) session.Answer(effGetParamDisplay, i).Answer(effGetParamLabel, i).Answer(effGetParamName, i);
+  session.Call(effSetProgram, 0, 7).Process(32).Answer(effGetProgramName).Answer(effGetChunk, 1)
+      .Call(effSetChunk, 1, 0, 0.0f, 3).Process(64).Answer(effGetChunk, 0).Call(effSetChunk, 0, 0, 0.0f, 3)
+      .Process(64).Call(effMainsChanged, 0, 0).Call(effClose);
+  seeds.emplace_back("host-session", session.Bytes());
+
+  TSequence texts;
+  texts.Start(48000.0f, 128)
+      .Text(effSetProgramName, "A program name longer than forty characters, and then some")
+      .Answer(effGetProgramName)
+      .Text(effString2Parameter, "6 dB", 0)
+      .Text(effCanDo, "receiveVstTimeInfo")
+      .Text(effCanDo, "bypass")
+      .Answer(effGetEffectName).Answer(effGetVendorString).Answer(effGetProductString)
+      .Answer(effGetProgramNameIndexed, 23).Answer(effGetProgramNameIndexed, 24)
+      .Call(effGetVendorVersion).Call(effGetVstVersion).Call(effGetPlugCategory).Call(effGetTailSize)
+      .Answer(effEditGetRect).Call(effEditOpen).Call(effEditIdle).Call(effEditClose)
+      .Call(effCanBeAutomated, 3).Call(effGetNumProgramCategories).Call(effIdentify);
+  seeds.emplace_back("texts-and-queries", texts.Bytes());
+
+  TSequence hostile;
+  hostile.Start(96000.0f, 256)
+      .Process(256, 0, Floats({1e30f, -1e30f, nan, inf, -inf, 0.5f, 1e-40f, -0.0f}))
+      .Process(100, 8, Floats({0.9f, -0.9f}))
+      .Process(77, 16, Floats({0.3f, nan}))
+      .Process(13, 32)
+      .Process(0)
+      .Accumulate(64)
+      .SetParameter(3, nan).SetParameter(4, inf).SetParameter(-128, 0.5f).SetParameter(127, 0.5f)
+      .GetParameter(-1).GetParameter(18).GetParameter(3)
+      .Call(effSetSampleRate, 0, 0, nan).Call(effSetSampleRate, 0, 0, 8000.0f).Process(64)
+      .Call(effSetBlockSize, 0, 0).Call(effSetBlockSize, 0, 16).Process(64)
+      .Call(effSetBlockSizeAndSampleRate, 0, 32, 192000.0f).Process(32)
+      .Call(effSetProgram, 0, -1).Call(effSetProgram, 0, 24).Call(effSetProgram, 0, 23).Process(32)
+      .Call(effMainsChanged, 0, 0).Call(effMainsChanged, 0, 1).Process(32);
+  seeds.emplace_back("hostile-blocks", hostile.Bytes());
+
+  TSequence chunks;
+  chunks.Start(44100.0f, 64)
+      .Answer(effGetChunk, 0).Call(effSetChunk, 1, 0, 0.0f, 3)  // a bank as a program: refused
+      .Call(effSetChunk, 0, 0, 0.0f, 3).Process(64)
+      .Call(effSetChunk, 1, 144, 0.0f, 2, TBytes(144, 0xff)).Process(64)
+      .Call(effSetChunk, 1, 144, 0.0f, 1).Process(64)
+      .Call(effSetChunk, 1, 144, 0.0f, 6)
+      .Call(effSetChunk, 1, -1, 0.0f, 1)
+      .Call(effCopyProgram, 3).Answer(effGetChunk, 1);
+  seeds.emplace_back("chunk-calls", chunks.Bytes());
+  return seeds;
+}
+
+std::vector<std::pair<std::string, TBytes>> ChunkSeeds() {
+  std::vector<std::pair<std::string, TBytes>> seeds;
+  TFuzzInstance instance;
+  for (VstInt32 program : {0, 5, 11, 23}) {
+    instance.Dispatch(effSetProgram, 0, program);
+    const uint8_t flags = static_cast<uint8_t>(2 | (((program + 1) % 24) << 2));
+    seeds.emplace_back("program-" + std::to_string(program), WithFlags(flags, instance.GetChunk(true)));
+  }
+  TBytes modelChanged = instance.GetChunk(true);
+  modelChanged[kModelOffset] = 6;
+  seeds.emplace_back("program-model-6", WithFlags(0x80 | 2, modelChanged));
+  modelChanged[kModelOffset] = 0xee;
+  seeds.emplace_back("program-model-out-of-range", WithFlags(2, modelChanged));
+  seeds.emplace_back("bank-factory", WithFlags(1 | (3 << 2), instance.GetChunk(false)));
+  TBytes shortBank = instance.GetChunk(false);
+  shortBank.resize(shortBank.size() / 2);
+  seeds.emplace_back("bank-half", WithFlags(0x80 | 2 | 1, shortBank));
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR (writes DIR/dispatcher and DIR/chunk)\n", argv[0]);
+    return 2;
+  }
+  const std::string root = argv[1];
+  const std::pair<const char*, std::vector<std::pair<std::string, TBytes>>> sets[] = {
+      {"dispatcher", DispatcherSeeds()}, {"chunk", ChunkSeeds()}};
+  if (!MakeDirectory(root)) {
+    std::fprintf(stderr, "fuzz_seeds: cannot make %s\n", root.c_str());
+    return 1;
+  }
+  for (const auto& [name, seeds] : sets) {
+    const std::string dir = root + "/" + name;
+    if (!MakeDirectory(dir)) {
+      std::fprintf(stderr, "fuzz_seeds: cannot make %s\n", dir.c_str());
+      return 1;
+    }
+    for (const auto& [seedName, bytes] : seeds) {
+      const std::string path = dir + "/" + seedName;
+      if (!Write(path, bytes)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+    std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
+  }
+  return 0;
+}

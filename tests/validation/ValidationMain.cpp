@@ -1,0 +1,81 @@
+// validation_tests <plugin> [gtest options]: the plug-in file comes first and is loaded as a host
+// loads it. Hosts' habits, hostile input and long runs against the built plug-in; a summary of
+// what was done is printed at the end.
+//
+// Environment: KESTRUM_LONG_RUN_SECONDS (audio seconds of the long run, default 600) and
+// KESTRUM_THREAD_RUN_SECONDS (wall-clock seconds of the threads test, default 3) shorten the
+// run for sanitizer builds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "Validation.h"
+#include "host/HostError.h"
+
+namespace kestrum::validation {
+namespace {
+
+class SummaryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { started_ = std::chrono::steady_clock::now(); }
+
+  void TearDown() override {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const Tally& t = tally();
+    const auto row = [](const char* what, unsigned long long count) {
+      std::printf("| %-22s | %14llu |\n", what, count);
+    };
+    std::printf("\nValidation summary (%s, %.1f s)\n", pluginPath().c_str(), seconds);
+    std::printf("| %-22s | %14s |\n", "what", "count");
+    std::printf("|------------------------|----------------|\n");
+    row("checks run", t.checks.load());
+    row("instances created", t.instances.load());
+    row("blocks processed", t.blocks.load());
+    row("frames processed", t.frames.load());
+    row("chunks tried", t.chunks.load());
+    row("parameter changes", t.parameterChanges.load());
+    row("dispatcher calls", t.dispatches.load());
+    std::printf("long run: %.0f s of audio; threads: %.1f s\n", longRunSeconds(), threadRunSeconds());
+    std::fflush(stdout);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+}  // namespace kestrum::validation
+
+int main(int argc, char** argv) {
+  std::vector<char*> args{argv, argv + argc};
+  auto pluginArg = args.end();
+  for (auto it = args.begin() + 1; it < args.end(); ++it) {
+    if ((*it)[0] != '-') {
+      pluginArg = it;
+      break;
+    }
+  }
+  if (pluginArg == args.end()) {
+    std::fprintf(stderr, "usage: %s <plugin> [gtest options]\n", argc > 0 ? argv[0] : "validation_tests");
+    return 2;
+  }
+  kestrum::validation::setPluginPath(*pluginArg);
+  args.erase(pluginArg);
+
+  // Fail once, clearly, rather than in every test.
+  try {
+    kestrum::validation::library();
+  } catch (const kestrum::host::HostError& error) {
+    std::fprintf(stderr, "validation_tests: %s\n", error.what());
+    return 1;
+  }
+  std::printf("Plug-in under test: %s\n", kestrum::validation::pluginPath().c_str());
+
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  ::testing::InitGoogleTest(&count, args.data());
+  ::testing::AddGlobalTestEnvironment(new kestrum::validation::SummaryEnvironment);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,74 @@
+#include "kestrum-bench/BenchOptions.h"
+
+#include <sstream>
+
+#include "kestrum-bench/BenchCases.h"
+
+namespace kestrum::bench {
+namespace {
+
+using cli::UsageError;
+
+// Beyond these a value is a typing mistake, not a measurement.
+constexpr double kMaxSeconds = 3600.0;
+constexpr long long kMaxRepeat = 1000;
+constexpr long long kMaxBlockSize = 1 << 16;
+
+}  // namespace
+
+std::vector<cli::OptionSpec> benchOptions() {
+  return {
+      {"seconds", 0, "S", "audio per timed repetition (default 10)"},
+      {"repeat", 0, "N", "timed repetitions per case; the fastest counts (default 5)"},
+      {"block-size", 0, "N", "frames per processReplacing call (default " + std::to_string(kDefaultBlockSize) + ")"},
+      {"flat-seconds", 0, "S", "silence timed block by block in the 'flat' case (default 60)"},
+      {"case", 0, "NAME", "run only this case (repeatable): " + caseNameList()},
+      {"help", 'h', "", "show this help and exit"},
+  };
+}
+
+std::string benchUsage(const std::string& program) {
+  std::ostringstream text;
+  text << "Usage: " << program << " [options] <plugin>\n\n"
+       << "Measures what an effect costs a host: it loads the plug-in through its entry, plays\n"
+       << "each case's input through processReplacing at 44100 Hz in blocks, and prints the time\n"
+       << "per stereo frame (fastest of --repeat runs of --seconds each, after a 2 s warm-up),\n"
+       << "the real-time factor it allows, the median block's time per frame, and the resident\n"
+       << "memory one more instance takes. A median well below the fastest run means other\n"
+       << "work on the machine interrupted every run: the median is then the better figure.\n\n"
+       << "Cases:\n";
+  for (const BenchCase& benchCase : benchCases()) {
+    text << "  " << benchCase.name << std::string(10 - std::string(benchCase.name).size(), ' ') << benchCase.input
+         << (benchCase.model != nullptr ? std::string(", model ") + benchCase.model : "") << "\n";
+  }
+  text << "\nOptions:\n";
+  for (const cli::OptionSpec& option : benchOptions()) {
+    std::string label = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+    label += "--" + option.name + (option.valueName.empty() ? "" : " <" + option.valueName + ">");
+    constexpr std::size_t kLabelWidth = 24;
+    text << "  " << label << std::string(label.size() < kLabelWidth ? kLabelWidth - label.size() : 1, ' ')
+         << option.help << "\n";
+  }
+  text << "\nTimes depend on the machine: compare figures from one machine.\n";
+  return text.str();
+}
+
+BenchOptions readBenchOptions(const cli::ParsedArguments& args) {
+  if (args.operands().size() != 1) {
+    throw UsageError(args.operands().empty() ? "no plug-in given"
+                                             : "one plug-in only, not also '" + args.operands()[1] + "'");
+  }
+  BenchOptions options;
+  options.pluginPath = args.operands().front();
+  options.seconds = args.seconds("seconds", options.seconds, kMaxSeconds);
+  options.repeat = static_cast<int>(args.integerIn("repeat", options.repeat, 1, kMaxRepeat));
+  options.blockSize =
+      static_cast<VstInt32>(args.integerIn("block-size", kDefaultBlockSize, 1, kMaxBlockSize));
+  options.flatSeconds = args.seconds("flat-seconds", options.flatSeconds, kMaxSeconds);
+  for (const std::string& name : args.values("case")) {
+    options.cases.push_back(findCase(name).name);
+  }
+  return options;
+}
+
+}  // namespace kestrum::bench

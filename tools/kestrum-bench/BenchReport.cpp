@@ -1,0 +1,92 @@
+#include "kestrum-bench/BenchReport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kestrum-host/RecordText.h"
+
+namespace kestrum::bench {
+namespace {
+
+// printf-style formatting of one number.
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// Fixed widths as wide as the headings, so the numbers line up on the right.
+std::string nsCell(double ns) { return formatted("%8.1f", ns); }
+std::string factorCell(double ns) { return formatted("%10.0fx", realTimeFactor(ns)); }
+
+std::string kibText(double bytes) { return formatted("%.0f KiB", bytes / 1024.0); }
+
+std::string overTimeNote(const CostOverTime& cost) {
+  return "first tenth " + formatted("%.1f", cost.firstTenthNsPerFrame) + ", last tenth " +
+         formatted("%.1f", cost.lastTenthNsPerFrame) + " ns/frame: last/first " +
+         formatted("%.2f", cost.lastToFirst());
+}
+
+const CaseResult* findResult(const std::vector<CaseResult>& results, const std::string& name) {
+  for (const CaseResult& result : results) {
+    if (name == result.benchCase->name) {
+      return &result;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string setUpText(const BenchOptions& options, const std::string& pluginDescription) {
+  return cli::labelledLine("Plug-in", pluginDescription) +
+         cli::labelledLine("Session", formatted("%.0f Hz", kSampleRate) + ", blocks of " +
+                                          std::to_string(options.blockSize) + " frames, processReplacing") +
+         cli::labelledLine("Timing", "fastest of " + std::to_string(options.repeat) + " x " +
+                                         formatted("%g s", options.seconds) + " per case, after " +
+                                         formatted("%g s", kWarmUpSeconds) + " of warm-up; 'flat': " +
+                                         formatted("%g s", options.flatSeconds) + " of silence, block by block");
+}
+
+std::string resultTable(const std::vector<CaseResult>& results) {
+  cli::TextTable table({"Case", "Input", "Model", "ns/frame", "real time", "  median", "Note"});
+  for (const CaseResult& result : results) {
+    table.addRow({result.benchCase->name, result.benchCase->input, result.model, nsCell(result.nsPerFrame),
+                  factorCell(result.nsPerFrame), nsCell(result.medianBlockNsPerFrame),
+                  result.overTime ? overTimeNote(*result.overTime) : ""});
+  }
+  return table.render("  ");
+}
+
+std::string memoryText(const InstanceMemory& memory) {
+  const std::optional<double> each = memory.perInstance();
+  if (!each) {
+    return "n/a (the system reports no resident memory)";
+  }
+  return kibText(*each) + " per instance (resident memory, " + std::to_string(memory.instances) +
+         " instances: " + kibText(static_cast<double>(*memory.before)) + " -> " +
+         kibText(static_cast<double>(*memory.after)) + ")";
+}
+
+std::string summaryLine(const std::vector<CaseResult>& results, const InstanceMemory& memory) {
+  std::string line = "Summary:";
+  if (const CaseResult* defaultCase = findResult(results, "default")) {
+    line += " default " + formatted("%.1f", defaultCase->nsPerFrame) + " ns/frame = " +
+            formatted("%.0fx", realTimeFactor(defaultCase->nsPerFrame)) + " real time;";
+  }
+  if (!results.empty()) {
+    const auto [fastest, slowest] = std::minmax_element(
+        results.begin(), results.end(),
+        [](const CaseResult& a, const CaseResult& b) { return a.nsPerFrame < b.nsPerFrame; });
+    line += " cases " + formatted("%.1f", fastest->nsPerFrame) + "-" + formatted("%.1f", slowest->nsPerFrame) +
+            " ns/frame (slowest " + slowest->benchCase->name + ");";
+  }
+  if (const CaseResult* flat = findResult(results, "flat"); flat != nullptr && flat->overTime) {
+    line += " silence last/first tenth " + formatted("%.2f", flat->overTime->lastToFirst()) + ";";
+  }
+  const std::optional<double> each = memory.perInstance();
+  line += " memory " + (each ? kibText(*each) + " per instance" : std::string("n/a"));
+  return line + "\n";
+}
+
+}  // namespace kestrum::bench

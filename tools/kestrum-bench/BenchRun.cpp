@@ -1,0 +1,62 @@
+#include "kestrum-bench/BenchRun.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "kestrum-bench/BenchedEffect.h"
+#include "kestrum-host/CommandLine.h"
+#include "kestrum-host/RecordText.h"
+
+namespace kestrum::bench {
+namespace {
+
+std::vector<const BenchCase*> selectedCases(const BenchOptions& options) {
+  std::vector<const BenchCase*> selected;
+  for (const BenchCase& benchCase : benchCases()) {
+    const bool asked = options.cases.empty() ||
+                       std::find(options.cases.begin(), options.cases.end(), benchCase.name) != options.cases.end();
+    if (asked) {
+      selected.push_back(&benchCase);
+    }
+  }
+  return selected;
+}
+
+}  // namespace
+
+CaseResult runCase(const host::PluginLibrary& library, host::HostCallback& host, const BenchCase& benchCase,
+                   const BenchOptions& options) {
+  BenchedEffect effect(library, host, options.blockSize, benchCase.model);
+  const StereoSignal signal = makeStimulus(benchCase.stimulus, kSampleRate, options.blockSize);
+  CaseResult result;
+  result.benchCase = &benchCase;
+  result.model = effect.modelName();
+  if (benchCase.overTime) {
+    result.overTime = costOverSilence(effect, signal, options);
+    result.nsPerFrame = result.overTime->silenceNsPerFrame;
+    result.medianBlockNsPerFrame = result.overTime->silenceNsPerFrame;
+  } else {
+    const Throughput throughput = measureThroughput(effect, signal, benchCase.mono, options);
+    result.nsPerFrame = throughput.bestRunNsPerFrame;
+    result.medianBlockNsPerFrame = throughput.medianBlockNsPerFrame;
+  }
+  return result;
+}
+
+int runBench(const BenchOptions& options, std::ostream& out) {
+  const host::PluginLibrary library(options.pluginPath);
+  host::HostCallback host;
+  out << setUpText(options, library.path() + " (entry '" + library.entryName() + "')") << std::flush;
+
+  const InstanceMemory memory = measureInstanceMemory(library, host, kMemoryInstances, options.blockSize);
+  std::vector<CaseResult> results;
+  for (const BenchCase* benchCase : selectedCases(options)) {
+    results.push_back(runCase(library, host, *benchCase, options));
+  }
+
+  out << "\n" << resultTable(results) << "\n"
+      << cli::labelledLine("Memory", memoryText(memory)) << summaryLine(results, memory);
+  return cli::kExitOk;
+}
+
+}  // namespace kestrum::bench
