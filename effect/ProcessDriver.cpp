@@ -38,6 +38,23 @@ bool RanAway(const float* samples, int32_t count) {
   return away;
 }
 
+// Curves driven far past their knee can hold themselves up: the level they make raises the
+// bias, which keeps the level up, and the engine goes on sounding, loud, with no input at all.
+// In silence a working engine's level stays below about 200 whatever the settings; a held-up
+// one sits at tens of thousands. Half a second of silent input with the level still far up
+// means the engine is stuck: it starts afresh with a fade-in.
+constexpr float kSilentInputLevel = 1e-4f;  // -80 dBFS
+constexpr double kStuckLevel = 1000.0;
+constexpr double kStuckAfterSeconds = 0.5;
+
+float PeakOf(const float* samples, int32_t count) {
+  float peak = 0.0f;
+  for (int32_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  return peak;
+}
+
+double RmsLevel(const TChannel& channel) { return std::sqrt(std::max(0.0, channel.SumSquares * channel.InvWindow)); }
+
 void AddInto(float* out, const float* add, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] += add[i];
 }
@@ -63,6 +80,7 @@ TProcessDriver::TProcessDriver(int32_t sampleRate, int32_t blockSize) {
   FReducerR = std::make_unique<TFloorReducer>(rate);
   SeedNoise();
   FEngine = std::make_unique<TArdentwerker>(2 * rate);
+  FStuckAfterFrames = static_cast<int64_t>(kStuckAfterSeconds * rate);
   AllocateScratch(blockSize);
 }
 
@@ -123,6 +141,8 @@ void TProcessDriver::SetSampleRate(int32_t sampleRate) {
   FReducerR->SetSampleRate(rate);
   FEngine->SetSampleRate(2 * rate);
   FEngine->Restart();
+  FStuckAfterFrames = static_cast<int64_t>(kStuckAfterSeconds * rate);
+  FSilentFrames = 0;
 }
 
 void TProcessDriver::SetBlockSize(int32_t blockSize) {
@@ -139,6 +159,21 @@ void TProcessDriver::RestartRunawayEngine() {
   if (!lock.TryBeginWrite()) return;
   FEngine->Reset();
   lock.EndWrite();
+}
+
+void TProcessDriver::WatchForStuckEngine(float inputPeak, int32_t n, bool stereo) {
+  if (!(inputPeak < kSilentInputLevel)) {
+    FSilentFrames = 0;
+    return;
+  }
+  FSilentFrames += n;
+  if (FSilentFrames < FStuckAfterFrames) return;
+  const TArdentwerker& engine = *FEngine;
+  const bool stuck = RmsLevel(engine.LeftChannel()) > kStuckLevel ||
+                     (stereo && RmsLevel(engine.RightChannel()) > kStuckLevel);
+  if (!stuck) return;
+  RestartRunawayEngine();
+  FSilentFrames = 0;
 }
 
 void TProcessDriver::UpdateFrCoefficientsIfDirty() {
@@ -164,6 +199,7 @@ void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* o
   block.Inputs[1] = block.Outputs[1] = highR;
   block.SampleFrames = 2 * n;
   FEngine->ProcessStereo(block);
+  WatchForStuckEngine(std::max(PeakOf(inL, n), PeakOf(inR, n)), n, true);
   if (RanAway(highL, 2 * n) || RanAway(highR, 2 * n)) {
     std::fill(highL, highL + 2 * n, 0.0f);
     std::fill(highR, highR + 2 * n, 0.0f);
@@ -188,6 +224,7 @@ void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int
   block.Inputs[0] = block.Outputs[0] = high;
   block.SampleFrames = 2 * n;
   FEngine->ProcessMono(block);
+  WatchForStuckEngine(PeakOf(in, n), n, false);
   if (RanAway(high, 2 * n)) {
     std::fill(high, high + 2 * n, 0.0f);
     RestartRunawayEngine();

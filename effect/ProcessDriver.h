@@ -60,6 +60,9 @@ class TProcessDriver {
   // Audio thread, between engine blocks: clears the engine and fades it in again after its
   // output ran away. Never waits.
   void RestartRunawayEngine();
+  // Audio thread: restarts an engine that keeps sounding loud after half a second of silent
+  // input (its curves holding themselves up).
+  void WatchForStuckEngine(float inputPeak, int32_t n, bool stereo);
   void RunStereoPiece(const float* inL, const float* inR, float* outL, float* outR, int32_t n, bool replacing);
   void RunMonoPiece(const float* in, float* outL, float* outR, int32_t n, bool replacing);
   static void Silence(const TVSTEffectOnProcessRecord& record, int outputs);
@@ -73,6 +76,9 @@ class TProcessDriver {
   int32_t FScratchFrames = 0;
   // The FR settings changed since the last block: recompute the coefficients before the next.
   std::atomic<bool> FFrDirty{false};
+  // Frames of silent input in a row, and how many make a still-loud engine count as stuck.
+  int64_t FSilentFrames = 0;
+  int64_t FStuckAfterFrames = 0;
   // Held (read) by the audio thread for a whole block; taken (write) to rebuild the chain.
   TMultiReadLock FStateLock;
 };

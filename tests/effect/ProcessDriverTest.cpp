@@ -248,3 +248,45 @@ TEST(ProcessDriverRunaway, HotInputWithEveryGainUpStaysFiniteAndComesBack) {
     EXPECT_GT(std::sqrt(tailSquares / (20.0 * kBlock)), 1e-3) << "model " << model;
   }
 }
+
+// Crisp with Drive and EQ 1 Gain at their top, driven by full-scale bass at EQ 1's frequency,
+// holds its own level up once the input stops; the chain notices and starts the engine afresh.
+TEST_F(ProcessDriverTest, AnEngineStuckLoudInSilenceIsRestarted) {
+  dataModule->ModelChanged(1);  // "Crisp"
+  effect->setParameter(0, 1.0f);
+  effect->setParameter(3, 1.0f);
+  const int n = 441;
+  std::vector<float> in(n), out(n), outR(n);
+  double latePeak = 0.0;
+  for (int b = 0; b < 300; ++b) {
+    for (int i = 0; i < n; ++i)
+      in[i] = b < 100 ? static_cast<float>(std::sin(2 * kPi * 140.0 * (b * n + i) / 44100.0)) : 0.0f;
+    std::vector<float> inR = in;
+    float* inputs[2] = {in.data(), inR.data()};
+    float* outputs[2] = {out.data(), outR.data()};
+    record->processReplacing(record, inputs, outputs, n);
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(out[i]) && std::isfinite(outR[i]));
+    if (b >= 200)
+      for (int i = 0; i < n; ++i) latePeak = std::max({latePeak, double(std::fabs(out[i])), double(std::fabs(outR[i]))});
+  }
+  EXPECT_LT(latePeak, 1e-3);  // without the restart: about +65 dBFS
+}
+
+// The loudest a working engine gets in silence: every gain at its top and the FR band lifting
+// the noise floor by 100 dB. It keeps sounding without being restarted.
+TEST_F(ProcessDriverTest, ALoudNoiseFloorIsNotMistakenForAStuckEngine) {
+  for (int index : {0, 1, 3, 6, 9, 12, 15}) effect->setParameter(index, 1.0f);
+  effect->setParameter(14, 0.5f);
+  const int n = 441;
+  std::vector<float> silence(n, 0.0f), silenceR(n, 0.0f), out(n), outR(n);
+  for (int b = 0; b < 400; ++b) {
+    float* inputs[2] = {silence.data(), silenceR.data()};
+    float* outputs[2] = {out.data(), outR.data()};
+    record->processReplacing(record, inputs, outputs, n);
+  }
+  const TChannel& left = dataModule->Driver()->Engine().LeftChannel();
+  // Its level stays well clear of what counts as stuck (1000), so it is never restarted.
+  EXPECT_LT(std::sqrt(left.SumSquares * left.InvWindow), 200.0);
+  EXPECT_FALSE(left.FadingIn && left.FadeCount > 0);
+  EXPECT_GT(Rms(out, 0, n), 1e-4);
+}
