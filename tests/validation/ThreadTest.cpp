@@ -5,6 +5,7 @@
 // this is the run that shows data races; KESTRUM_THREAD_RUN_SECONDS shortens it there.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,7 @@ TEST(ThreadTest, AutomationProgramsAndChunksWhileProcessing) {
   stop.store(true, std::memory_order_release);
   audio.join();
 
+  std::printf("threads: %ld blocks processed while the other thread made %ld calls\n", blocks.load(), operations);
   EXPECT_EQ(badBlocks.load(), 0) << "blocks with samples not finite";
   EXPECT_TRUE(counted(blocks.load() >= 10)) << "the audio thread processed only " << blocks.load() << " blocks";
   EXPECT_TRUE(counted(operations >= 100)) << "the other thread did only " << operations << " operations";

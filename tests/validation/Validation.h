@@ -37,15 +37,16 @@ constexpr VstInt32 kDryGain = 17;
 constexpr VstInt32 kGainParameters[] = {0, 1, 3, 6, 9, 12, 17};
 
 // A setting change fades out over 70 ms and in over 50 ms; a new instance is silent for 70 ms
-// and fades in over 50 ms. After this long every fade is over and the filters have settled.
+// and fades in over 50 ms. After this long every fade is over and two instances given the same
+// input and settings agree.
 constexpr double kSettleSeconds = 0.3;
 
 // Output bounds. The chain multiplies its gains and its second stage squares what the first
 // gives it: Drive, Out Gain and the four EQ bands reach +36 dB each and Dry Gain +48 dB.
 //
 // With settings held steady and input up to full scale, every output sample stays finite and
-// below kOutputBound: every gain at its maximum gives about 1e6, and a random search over
-// extreme settings found about 5e10 at most (see ParameterFuzzTest).
+// below kOutputBound: every gain at its maximum gives about 1e6, and a search over 20000 random
+// extreme settings found 4e10 at most (ParameterFuzzTest repeats a smaller search).
 constexpr float kOutputBound = 1e12f;
 // Whatever the settings, however they are automated and with any input (host samples up to
 // +-32 are taken as they are), every output sample stays finite and below kHardOutputBound.
