@@ -9,8 +9,9 @@
 //   bytes 6..9  opt, a little-endian float (any bits: NaN and infinities too)
 //   byte 10     bits 0-1 the pointer: 0 null, 1 a zeroed 4 KiB buffer, 2 the payload, 3 a
 //               copy of the last chunk the effect handed out; bit 2 moves value out of the
-//               32-bit range (bit 3 down rather than up); for processing, bit 3 gives both
-//               inputs one buffer, bit 4 processes in place, bit 5 leaves the second input null
+//               32-bit range (bit 3 down rather than up); effSetSpeakerArrangement gets a
+//               zeroed structure in value with bit 6; for processing, bit 3 gives both inputs
+//               one buffer, bit 4 processes in place, bit 5 leaves the second input null
 //   byte 11     payload length (cut at the end of the input)
 //
 // The pointers are what a host may pass: effSetChunk gets a buffer of exactly the bytes and a
@@ -122,7 +123,7 @@ void Dispatch(TFuzzInstance& instance, const TCall& call) {
         kind == pkPayload ? std::vector<uint8_t>(call.Payload, call.Payload + call.PayloadSize)
         : kind == pkLastChunk ? instance.LastChunk()
                               : std::vector<uint8_t>(TFuzzInstance::kHostBufferSize, 0);
-    exact.reset(new uint8_t[bytes.size() + 1]);
+    exact.reset(new uint8_t[std::max<size_t>(bytes.size(), 1)]);
     std::copy(bytes.begin(), bytes.end(), exact.get());
     ptr = exact.get();
     // A host never claims more bytes than it passes; the last chunk goes back at its size.

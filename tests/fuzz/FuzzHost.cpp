@@ -79,9 +79,11 @@ VstIntPtr TFuzzInstance::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (value >= 1 && value <= INT32_MAX) FBlockSize = static_cast<int32_t>(value);
       break;
     case effSetBlockSizeAndSampleRate:
-      if (value >= 1 && value <= INT32_MAX && std::isfinite(opt) && opt > 0.0f) FBlockSize = static_cast<int32_t>(value);
+      if (value >= 1 && value <= INT32_MAX && std::isfinite(opt) && opt > 0.0f)
+        FBlockSize = static_cast<int32_t>(value);
       break;
     case effGetChunk:
+      if (ptr) FLastChunk.clear();
       if (ptr && answer != 0) {
         FUZZ_CHECK(answer > 0, "a negative chunk size");
         const auto* data = *static_cast<const uint8_t* const*>(ptr);
@@ -138,7 +140,7 @@ void TFuzzInstance::Process(int32_t frames, const std::vector<float>& samples, c
     out[0] = in[0];
     out[1] = in[1];
   } else {
-    // A replacing block must write every output sample; an accumulating one adds to them.
+    // NaN shows any sample a replacing block failed to write.
     const float fill = layout.Replacing ? std::nanf("") : 0.125f;
     std::fill(out[0], out[0] + frames, fill);
     std::fill(out[1], out[1] + frames, fill);

@@ -40,7 +40,6 @@ class TFuzzInstance {
   VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                      float opt = 0.0f);
   bool IsClosed() const { return FEffect == nullptr; }
-  AEffect* Effect() const { return FEffect; }
 
   void SetParameter(VstInt32 index, float value);
   // Valid indices must read back a normalised value.
@@ -48,13 +47,14 @@ class TFuzzInstance {
 
   // How the host lays out the buffers of one block.
   struct TBlockLayout {
-    bool Replacing = true;
-    bool SameInputs = false;   // both inputs point at one buffer (a mono source)
-    bool InPlace = false;      // the outputs are the input buffers
+    bool Replacing = true;        // processReplacing, else the accumulating process
+    bool SameInputs = false;      // both inputs point at one buffer (a mono source)
+    bool InPlace = false;         // the outputs are the input buffers
     bool MissingChannel = false;  // the second input is null
   };
   // One block of at most the announced block size (and kMaxFrames) frames, the inputs cycling
-  // through `samples` (a quiet tone when empty). Every output sample must be finite.
+  // through `samples` (a quiet tone when empty). Output samples must be finite (for an
+  // accumulating block: those that were finite before).
   void Process(int32_t frames, const std::vector<float>& samples, const TBlockLayout& layout);
 
   // effGetChunk, every byte of the answer read (and kept as the last chunk).

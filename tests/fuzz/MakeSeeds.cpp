@@ -54,7 +54,10 @@ class TSequence {
   }
   TSequence& Accumulate(int32_t frames) { return Call(240, 0, frames); }
   TSequence& Start(float rate, int32_t blockSize) {
-    return Call(effOpen).Call(effSetSampleRate, 0, 0, rate).Call(effSetBlockSize, 0, blockSize).Call(effMainsChanged, 0, 1);
+    return Call(effOpen)
+        .Call(effSetSampleRate, 0, 0, rate)
+        .Call(effSetBlockSize, 0, blockSize)
+        .Call(effMainsChanged, 0, 1);
   }
   const TBytes& Bytes() const { return FBytes; }
 
@@ -90,7 +93,8 @@ std::vector<std::pair<std::string, TBytes>> DispatcherSeeds() {
 
   TSequence session;
   session.Start(44100.0f, 64).Process(64).SetParameter(0, 0.8f).SetParameter(5, 0.1f).GetParameter(0).Process(64);
-  for (int8_t i = 0; i < 18; ++i) session.Answer(effGetParamDisplay, i).Answer(effGetParamLabel, i).Answer(effGetParamName, i);
+  for (int8_t i = 0; i < 18; ++i)
+    session.Answer(effGetParamDisplay, i).Answer(effGetParamLabel, i).Answer(effGetParamName, i);
   session.Call(effSetProgram, 0, 7).Process(32).Answer(effGetProgramName).Answer(effGetChunk, 1)
       .Call(effSetChunk, 1, 0, 0.0f, 3).Process(64).Answer(effGetChunk, 0).Call(effSetChunk, 0, 0, 0.0f, 3)
       .Process(64).Call(effMainsChanged, 0, 0).Call(effClose);
