@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Validation.h"
-#include "host/HostError.h"
+#include "tests/support/PluginSuiteMain.h"
 
 namespace kestrum::validation {
 namespace {
@@ -49,33 +49,11 @@ class SummaryEnvironment : public ::testing::Environment {
 }  // namespace kestrum::validation
 
 int main(int argc, char** argv) {
-  std::vector<char*> args{argv, argv + argc};
-  auto pluginArg = args.end();
-  for (auto it = args.begin() + 1; it < args.end(); ++it) {
-    if ((*it)[0] != '-') {
-      pluginArg = it;
-      break;
-    }
-  }
-  if (pluginArg == args.end()) {
-    std::fprintf(stderr, "usage: %s <plugin> [gtest options]\n", argc > 0 ? argv[0] : "validation_tests");
-    return 2;
-  }
-  kestrum::validation::setPluginPath(*pluginArg);
-  args.erase(pluginArg);
-
-  // Fail once, clearly, rather than in every test.
-  try {
-    kestrum::validation::library();
-  } catch (const kestrum::host::HostError& error) {
-    std::fprintf(stderr, "validation_tests: %s\n", error.what());
-    return 1;
-  }
-  std::printf("Plug-in under test: %s\n", kestrum::validation::pluginPath().c_str());
-
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  ::testing::InitGoogleTest(&count, args.data());
-  ::testing::AddGlobalTestEnvironment(new kestrum::validation::SummaryEnvironment);
-  return RUN_ALL_TESTS();
+  TPluginSuite suite;
+  suite.Name = "validation_tests";
+  suite.SetPluginPath = kestrum::validation::setPluginPath;
+  suite.PluginPath = kestrum::validation::pluginPath;
+  suite.LoadLibrary = [] { kestrum::validation::library(); };
+  suite.AddEnvironments = [] { ::testing::AddGlobalTestEnvironment(new kestrum::validation::SummaryEnvironment); };
+  return RunPluginSuite(argc, argv, suite);
 }
