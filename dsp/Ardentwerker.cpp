@@ -237,7 +237,26 @@ void TArdentwerker::StartFadeOut() {
   }
 }
 
+// Before fading in, the chain settles on silence with its output held at zero: the bias offset
+// the curves make on their own then already sits in the filters and the level window, instead
+// of reaching the 12 Hz high-pass as a step that thumps through the fade-in.
+void TArdentwerker::SettleOnSilence() {
+  constexpr int32_t kChunk = 256;
+  float silence[kChunk] = {}, discardL[kChunk], discardR[kChunk];
+  for (TChannel* channel : {&FLeft, &FRight}) {
+    channel->FadeCount = 0;
+    channel->FadeGain = 0.0;
+  }
+  const TSaturationConstants constants = SaturationConstants(FWorking);
+  const int32_t settleLength = SettleLength();
+  for (int32_t done = 0; done < settleLength; done += kChunk) {
+    const int32_t n = std::min(kChunk, settleLength - done);
+    ProcessChannelPair(FLeft, FRight, FWorking, constants, n, silence, silence, discardL, discardR);
+  }
+}
+
 void TArdentwerker::StartFadeIn() {
+  SettleOnSilence();
   for (TChannel* channel : {&FLeft, &FRight}) {
     channel->FadeCount = FFadeInLength;
     channel->FadeStep = FFadeInStep;

@@ -62,6 +62,9 @@ class TArdentwerker : public TStandaloneEffect {
   const TArdentwerkerParams& CurrentParams() const { return FCurrent; }
   const TArdentwerkerParams& PendingParams() const { return FPending; }
   const TArdentwerkerParams& WorkingParams() const { return FWorking; }
+  // Samples of silence the chain runs, output held at zero, before each fade-in: the level
+  // window and a quarter second for the filters to settle.
+  int32_t SettleLength() const { return FLeft.WindowLength + FRate / 4; }
 
  private:
   void RegisterSettings();
@@ -78,6 +81,7 @@ class TArdentwerker : public TStandaloneEffect {
   void Commit(bool fade);
 
   void StartFadeOut();
+  void SettleOnSilence();
   void StartFadeIn();
   bool FadeOutRunning() const { return FLeft.FadeCount > 0 && !FLeft.FadingIn; }
 

@@ -114,6 +114,15 @@ class TPlainChannel {
   TPlainChannel(const TArdentwerkerParams& p, int32_t windowLength, int32_t fadeInLength)
       : P(p), Ring(windowLength, 0.0f), FadeCount(fadeInLength), FadeStep(1.0 / fadeInLength) {}
 
+  // The engine settles on silence, output held at zero, before it fades in.
+  void Settle(int32_t samples) {
+    const int32_t fadeCount = FadeCount;
+    FadeCount = 0;
+    for (int32_t i = 0; i < samples; ++i) Process(0.0f);
+    FadeCount = fadeCount;
+    FadeGain = 0.0;
+  }
+
   float Process(float in) {
     const double s = in, drive = std::pow(10.0, P.Drive / 20.0);
     const double dry = P.DryGain > -50.0 ? std::pow(10.0, P.DryGain / 20.0) : 0.0;
@@ -228,6 +237,7 @@ TEST(ArdentwerkerLoop, MonoOutputFollowsThePlainFormulas) {
   engine.SetParam("RMS Time", 0, 0.4f);  // the window Restart keeps
   engine.Restart();
   TPlainChannel plain(engine.CurrentParams(), engine.LeftChannel().WindowLength, engine.FadeInLength());
+  plain.Settle(engine.SettleLength());
   // A tone, then one loud enough to pass the knee, then silence.
   TTestSignal quiet(0.4), loud(120.0, 97.0);
   std::vector<float> buffer(480), expected(480);

@@ -34,7 +34,7 @@ TEST(AudioTest, SilenceInGivesSilenceOut) {
 // or a setting change that fades) starts the output high-pass from cleared memories while the
 // shaping stages feed it a constant offset. Its step response comes out as a low-frequency
 // thump of about -28 dBFS over some 100 ms, on silence as on programme.
-TEST(AudioTest, DISABLED_SettingChangeOnSilenceMakesNoThump) {
+TEST(AudioTest, SettingChangeOnSilenceMakesNoThump) {
   const float rate = 44100.0f;
   Plugin plugin;
   plugin.start(rate, kBlock);
