@@ -5,6 +5,7 @@
 // them behind a fade-out and fade-in so that a switch never clicks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/MultiReadLock.h"
@@ -63,8 +64,11 @@ class TArdentwerker : public TStandaloneEffect {
   const TArdentwerkerParams& PendingParams() const { return FPending; }
   const TArdentwerkerParams& WorkingParams() const { return FWorking; }
   // Samples of silence the chain runs, output held at zero, before each fade-in: the level
-  // window and a quarter second for the filters to settle.
-  int32_t SettleLength() const { return FLeft.WindowLength + FRate / 4; }
+  // window and a quarter second for the filters to settle, but never more than
+  // kMaxSettleLength, which bounds the one-off cost in the block of the switch (about half a
+  // millisecond here) whatever the rate and the window.
+  static constexpr int32_t kMaxSettleLength = 24000;
+  int32_t SettleLength() const { return std::min(FLeft.WindowLength + FRate / 4, kMaxSettleLength); }
 
  private:
   void RegisterSettings();
