@@ -25,19 +25,6 @@ uint32_t SeedFromTimeOfDay(double scale) {
   return static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(TimeOfDayFraction() * scale)));
 }
 
-// The engine's output stays below about 1e12 in use, even with every gain at its maximum and
-// input at the host-sample limit. Far beyond that it is no longer making sound: its level
-// detector has run away (the bias it feeds grows with the square of the level, which raises
-// the level further), and left alone the chain overflows to infinity and then fills its
-// filters and the resampler behind it with NaN for good.
-constexpr float kRunawayLevel = 1e18f;
-
-bool RanAway(const float* samples, int32_t count) {
-  bool away = false;
-  for (int32_t i = 0; i < count; ++i) away |= !(std::fabs(samples[i]) < kRunawayLevel);
-  return away;
-}
-
 // Curves driven far past their knee can hold themselves up: the level they make raises the
 // bias, which keeps the level up, and the engine goes on sounding, loud, with no input at all.
 // In silence a working engine's level stays below about 200 whatever the settings; a held-up
@@ -150,11 +137,9 @@ void TProcessDriver::SetBlockSize(int32_t blockSize) {
   AllocateScratch(blockSize);
 }
 
-// The piece's engine output has already been replaced by silence, so the resampler behind the
-// engine never sees it; the engine starts afresh and fades in, as after a suspend. That needs the
-// engine's settings lock: a parameter thread holding it right now only moves the restart to the
-// next piece, whose output is caught the same way.
-void TProcessDriver::RestartRunawayEngine() {
+// The engine starts afresh and fades in, as after a suspend. That needs the engine's settings
+// lock: a parameter thread holding it right now only moves the restart to a later piece.
+void TProcessDriver::RestartStuckEngine() {
   TMultiReadLock& lock = FEngine->ParamLock();
   if (!lock.TryBeginWrite()) return;
   FEngine->Reset();
@@ -172,7 +157,7 @@ void TProcessDriver::WatchForStuckEngine(float inputPeak, int32_t n, bool stereo
   const bool stuck = RmsLevel(engine.LeftChannel()) > kStuckLevel ||
                      (stereo && RmsLevel(engine.RightChannel()) > kStuckLevel);
   if (!stuck) return;
-  RestartRunawayEngine();
+  RestartStuckEngine();
   FSilentFrames = 0;
 }
 
@@ -200,11 +185,6 @@ void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* o
   block.SampleFrames = 2 * n;
   FEngine->ProcessStereo(block);
   WatchForStuckEngine(std::max(PeakOf(inL, n), PeakOf(inR, n)), n, true);
-  if (RanAway(highL, 2 * n) || RanAway(highR, 2 * n)) {
-    std::fill(highL, highL + 2 * n, 0.0f);
-    std::fill(highR, highR + 2 * n, 0.0f);
-    RestartRunawayEngine();
-  }
   if (replacing) {
     TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, outL, outR, highL, highR);
     return;
@@ -225,10 +205,6 @@ void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int
   block.SampleFrames = 2 * n;
   FEngine->ProcessMono(block);
   WatchForStuckEngine(PeakOf(in, n), n, false);
-  if (RanAway(high, 2 * n)) {
-    std::fill(high, high + 2 * n, 0.0f);
-    RestartRunawayEngine();
-  }
   float* result = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
   FReducerL->Downsample(n, result, high);
   if (replacing) {

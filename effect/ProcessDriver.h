@@ -40,9 +40,8 @@ class TProcessDriver {
 
   // Audio thread; never allocates, never waits. Two inputs, two outputs; or one source for
   // both outputs (mono). replacing: overwrite the outputs, else add to them. Blocks longer
-  // than the scratch buffer are processed in pieces. A piece whose engine output runs away
-  // (beyond any level the chain makes in use, or not finite) comes out as silence and the
-  // engine restarts with a fade-in, so the output stays finite and comes back.
+  // than the scratch buffer are processed in pieces. (The engine itself silences a block whose
+  // curves run away and starts afresh, so the output stays finite and comes back.)
   void ProcessStereo(const TVSTEffectOnProcessRecord& record);
   void ProcessMono(const TVSTEffectOnProcessRecord& record);
 
@@ -57,9 +56,8 @@ class TProcessDriver {
   void AllocateScratch(int32_t blockSize);
   void SeedNoise();
   void UpdateFrCoefficientsIfDirty();
-  // Audio thread, between engine blocks: clears the engine and fades it in again after its
-  // output ran away. Never waits.
-  void RestartRunawayEngine();
+  // Audio thread, between engine blocks: clears the engine and fades it in again. Never waits.
+  void RestartStuckEngine();
   // Audio thread: restarts an engine that keeps sounding loud after half a second of silent
   // input (its curves holding themselves up).
   void WatchForStuckEngine(float inputPeak, int32_t n, bool stereo);

@@ -52,8 +52,8 @@ constexpr float kOutputBound = 1e12f;
 // +-32 are taken as they are), every output sample stays finite and below kHardOutputBound.
 // Settings that jump (the EQ applies at once, without a fade) can send transients well beyond
 // kOutputBound, and with enough gain in front of the first stage its level detector runs away;
-// the plug-in silences and restarts its engine when the engine's output passes 1e18, and the
-// resampler behind it and the dry path add little to that.
+// the engine then silences the block and restarts, and limits its output to 1e6 in any case;
+// the resampler behind it and the dry path add little to that.
 constexpr float kHardOutputBound = 1e19f;
 
 // "Same audio" between two instances: their noise floors (about -120 dBFS, raised by drive and
