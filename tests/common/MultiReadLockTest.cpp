@@ -18,23 +18,32 @@ auto OnOtherThread(F fn) {
   return result;
 }
 
+// Whether another thread could read (or write) right now; what it got, it gives back.
+bool OtherThreadCanRead(TMultiReadLock& lock) {
+  return OnOtherThread([&] {
+    const bool got = lock.TryBeginRead();
+    if (got) lock.EndRead();
+    return got;
+  });
+}
+
+bool OtherThreadCanWrite(TMultiReadLock& lock) {
+  return OnOtherThread([&] {
+    const bool got = lock.TryBeginWrite();
+    if (got) lock.EndWrite();
+    return got;
+  });
+}
+
 }  // namespace
 
 TEST(MultiReadLock, ReadersShareAndExcludeWriters) {
   TMultiReadLock lock;
   lock.BeginRead();
-  EXPECT_TRUE(OnOtherThread([&] {
-    const bool got = lock.TryBeginRead();
-    if (got) lock.EndRead();
-    return got;
-  }));
-  EXPECT_FALSE(OnOtherThread([&] { return lock.TryBeginWrite(); }));
+  EXPECT_TRUE(OtherThreadCanRead(lock));
+  EXPECT_FALSE(OtherThreadCanWrite(lock));
   lock.EndRead();
-  EXPECT_TRUE(OnOtherThread([&] {
-    const bool got = lock.TryBeginWrite();
-    if (got) lock.EndWrite();
-    return got;
-  }));
+  EXPECT_TRUE(OtherThreadCanWrite(lock));
 }
 
 TEST(MultiReadLock, WriterIsReentrantAndMayRead) {
@@ -47,14 +56,10 @@ TEST(MultiReadLock, WriterIsReentrantAndMayRead) {
   lock.EndRead();
   lock.EndWrite();
   EXPECT_TRUE(lock.IsWriter());
-  EXPECT_FALSE(OnOtherThread([&] { return lock.TryBeginRead(); }));
+  EXPECT_FALSE(OtherThreadCanRead(lock));
   lock.EndWrite();
   EXPECT_FALSE(lock.IsWriter());
-  EXPECT_TRUE(OnOtherThread([&] {
-    const bool got = lock.TryBeginRead();
-    if (got) lock.EndRead();
-    return got;
-  }));
+  EXPECT_TRUE(OtherThreadCanRead(lock));
 }
 
 TEST(MultiReadLock, ReadsTakenWhileWritingOutliveTheWrite) {
@@ -63,13 +68,9 @@ TEST(MultiReadLock, ReadsTakenWhileWritingOutliveTheWrite) {
   lock.BeginRead();
   lock.EndWrite();
   // Still a reader: other threads may read but not write.
-  EXPECT_FALSE(OnOtherThread([&] { return lock.TryBeginWrite(); }));
+  EXPECT_FALSE(OtherThreadCanWrite(lock));
   lock.EndRead();
-  EXPECT_TRUE(OnOtherThread([&] {
-    const bool got = lock.TryBeginWrite();
-    if (got) lock.EndWrite();
-    return got;
-  }));
+  EXPECT_TRUE(OtherThreadCanWrite(lock));
 }
 
 TEST(MultiReadLock, UpgradingReaderLearnsWhetherAnotherWriterCameFirst) {
