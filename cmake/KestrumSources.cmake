@@ -3,7 +3,7 @@
 set(KESTRUM_CORE_SOURCES
   common/MultiReadLock.cpp
   common/TimeOfDay.cpp
-  gui/GraphicNotifyHost.cpp
+  common/GraphicNotifyHost.cpp
   params/Standalone.cpp
   params/ValueFormat.cpp
   params/ValueLaws.cpp

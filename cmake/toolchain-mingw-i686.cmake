@@ -6,7 +6,7 @@ set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
 
-# SSE2 arithmetic everywhere; the entries realign the stack themselves (see frame/HostEntry.h).
+# SSE2 arithmetic everywhere; the entries realign the stack themselves (see common/StackAlign.h).
 set(CMAKE_C_FLAGS_INIT   "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # Static runtime: the DLL needs nothing but Windows system DLLs.

@@ -68,3 +68,35 @@ class TWriteGuard {
  private:
   TMultiReadLock& FLock;
 };
+
+// Read and write holds for threads that must not wait (the audio thread): Held() tells whether
+// the lock was free; a hold that was taken is released at the end of the scope.
+class TTryReadGuard {
+ public:
+  explicit TTryReadGuard(TMultiReadLock& lock) : FLock(lock), FHeld(lock.TryBeginRead()) {}
+  ~TTryReadGuard() {
+    if (FHeld) FLock.EndRead();
+  }
+  TTryReadGuard(const TTryReadGuard&) = delete;
+  TTryReadGuard& operator=(const TTryReadGuard&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  TMultiReadLock& FLock;
+  bool FHeld;
+};
+
+class TTryWriteGuard {
+ public:
+  explicit TTryWriteGuard(TMultiReadLock& lock) : FLock(lock), FHeld(lock.TryBeginWrite()) {}
+  ~TTryWriteGuard() {
+    if (FHeld) FLock.EndWrite();
+  }
+  TTryWriteGuard(const TTryWriteGuard&) = delete;
+  TTryWriteGuard& operator=(const TTryWriteGuard&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  TMultiReadLock& FLock;
+  bool FHeld;
+};

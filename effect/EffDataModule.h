@@ -2,10 +2,12 @@
 // editor (the skin pictures). Created when the library is loaded, released when it is unloaded.
 #pragma once
 
-class TEffectDataModule {
+#include "params/VSTDataModule.h"
+
+class TEffectDataModule : public TLibraryDataModule {
  public:
   TEffectDataModule();
-  ~TEffectDataModule();
+  ~TEffectDataModule() override;
   TEffectDataModule(const TEffectDataModule&) = delete;
   TEffectDataModule& operator=(const TEffectDataModule&) = delete;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ChunkLayout.h"
+#include "common/LittleEndian.h"
 #include "effect/FactoryBank.h"
 #include "effect/ProcessDriver.h"
 #include "params/ValueLaws.h"
@@ -35,8 +37,8 @@ constexpr THostSettingsDesign kHostSettings = {
     /*EditorHeight*/ 340,
     /*DefaultProgramName*/ "Default",
     /*ProgramsAreChunks*/ true,
-    /*ProgramCount*/ 25,
-    /*ChunkParameterCount*/ 20,
+    /*ProgramCount*/ ChunkLayout::kProgramCount,
+    /*ChunkParameterCount*/ ChunkLayout::kCellCount,
 };
 
 // The declared parameters, in index order.
@@ -157,19 +159,14 @@ void TEffParameters::ParamHostGetDefaultChunk(void* data) { std::memset(data, 0,
 
 void TEffParameters::ParamHostGetChunk(void* data) {
   auto* bytes = static_cast<uint8_t*>(data);
-  for (int32_t w = 0; w < kChunkDataWords; ++w) {
-    const uint32_t word = static_cast<uint32_t>(ChunkData[w].load(std::memory_order_relaxed));
-    for (int i = 0; i < 4; ++i) bytes[4 * w + i] = static_cast<uint8_t>(word >> (8 * i));
-  }
+  for (int32_t w = 0; w < kChunkDataWords; ++w)
+    LittleEndian::StoreInt(bytes + 4 * w, ChunkData[w].load(std::memory_order_relaxed));
 }
 
 void TEffParameters::ParamHostSetChunk(const void* data) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  for (int32_t w = 0; w < kChunkDataWords; ++w) {
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[4 * w + i]) << (8 * i);
-    ChunkData[w].store(static_cast<int32_t>(word), std::memory_order_release);
-  }
+  for (int32_t w = 0; w < kChunkDataWords; ++w)
+    ChunkData[w].store(LittleEndian::LoadInt(bytes + 4 * w), std::memory_order_release);
   ApplyModel();
 }
 
@@ -190,7 +187,6 @@ void TEffParameters::LoadParameters() {
     param.SetOnGetStrValue([this, handler = design.OnGetStrValue](TVSTParameter& p) { return (this->*handler)(p); });
     param.SetOnGetRealValue([this, handler = design.OnGetRealValue](TVSTParameter& p) { return (this->*handler)(p); });
     param.OnParamChange = [this, handler = design.OnParamChange](TVSTParameter& p) { (this->*handler)(p); };
-    param.IsPackaged = false;
   }
 }
 
@@ -309,3 +305,5 @@ void TEffParameters::EffectProcessorClear(void*) {
 std::unique_ptr<TEditorForm> TEffParameters::EffectProcessorCreateEditor(TSysWindow) { return nullptr; }
 
 void TEffParameters::EffectProcessorEditorClosed(void*) {}
+
+std::unique_ptr<TVSTDataModule> CreateInstanceDataModule() { return std::make_unique<TEffParameters>(); }

@@ -7,27 +7,29 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/ChunkLayout.h"
+#include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
 
 class TProcessDriver;
 
-class TEffParameters {
+class TEffParameters : public TVSTDataModule {
  public:
   // Loads the stored design: host settings and parameters into ParamHost, event bindings into
   // EffectProcessor; then EffectProcessor builds the processing state (OnCreate).
   TEffParameters();
-  ~TEffParameters();
+  ~TEffParameters() override;
   TEffParameters(const TEffParameters&) = delete;
   TEffParameters& operator=(const TEffParameters&) = delete;
 
-  TVSTParameterHost* ParamHost() { return FParamHost.get(); }
-  TVSTEffect* EffectProcessor() { return FEffectProcessor.get(); }
+  TVSTParameterHost* ParamHost() override { return FParamHost.get(); }
+  TVSTEffect* EffectProcessor() override { return FEffectProcessor.get(); }
 
   // The effect's state outside the parameter set, stored with every program; word 1 is the
   // saturation model index (kept as stored, clamped when applied). Words are atomics: the
   // editor reads them on its own thread.
-  static constexpr int32_t kChunkDataWords = 16;
-  static constexpr int32_t kModelIndexWord = 1;
+  static constexpr int32_t kChunkDataWords = ChunkLayout::kChunkDataSize / 4;
+  static constexpr int32_t kModelIndexWord = ChunkLayout::kModelWord;
   std::atomic<int32_t> ChunkData[kChunkDataWords] = {};
   int32_t ModelIndex() const { return ChunkData[kModelIndexWord].load(std::memory_order_acquire); }
 
@@ -57,7 +59,7 @@ class TEffParameters {
   const void* ParamHostGetDefaultBank();
   // Applies the saturation model ChunkData names (clamped to the table) to the engine.
   void ApplyModel();
-  // The editor's model selector picked a model.
+  // The editor's model selector picked a model (the editor is still to come: no caller yet).
   void ModelChanged(int32_t itemIndex);
   // The signal chain; none before the processing component's OnCreate and after OnDestroy.
   TProcessDriver* Driver() { return FDriver.get(); }

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "common/LittleEndian.h"
+
 namespace FactoryBank {
 namespace {
 
 constexpr int32_t kMaxValue = 1000000;
-constexpr int32_t kNameCell = 41;
-constexpr int32_t kModelIndexOffset = 4 * kCellCount + 4;  // ChunkData word 1
 
 // clang-format off
 const TFactoryProgram kPrograms[kProgramCount] = {
@@ -39,33 +39,24 @@ const TFactoryProgram kPrograms[kProgramCount] = {
 };
 // clang-format on
 
-void StoreWordLE(uint8_t* cell, uint32_t bits) {
-  for (int i = 0; i < 4; ++i) cell[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-void StoreFloatLE(uint8_t* cell, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  StoreWordLE(cell, bits);
-}
-
 }  // namespace
 
 const TFactoryProgram* Programs() { return kPrograms; }
 
 std::vector<uint8_t> BuildImage(const int32_t (&minValues)[kParameterCount]) {
+  using namespace ChunkLayout;
   std::vector<uint8_t> image(kBankSize, 0);
   for (int32_t slot = 0; slot < kProgramCount; ++slot) {
     const TFactoryProgram& program = kPrograms[slot];
-    uint8_t* cells = image.data() + slot * kProgramSize;
+    uint8_t* cells = image.data() + SlotOffset(slot);
     for (int32_t i = 0; i < kParameterCount; ++i) {
       const double span = static_cast<double>(kMaxValue - minValues[i]);
-      StoreFloatLE(cells + 4 * i, static_cast<float>((program.Values[i] - minValues[i]) / span));
+      LittleEndian::StoreFloat(cells + kCellSize * i, static_cast<float>((program.Values[i] - minValues[i]) / span));
     }
-    StoreWordLE(cells + 4 * kParameterCount, static_cast<uint32_t>(program.ReservedCell18));
-    StoreWordLE(cells + kModelIndexOffset, static_cast<uint32_t>(program.ModelIndex));
-    char* name = reinterpret_cast<char*>(image.data()) + kProgramCount * kProgramSize + slot * kNameCell;
-    std::strncpy(name, program.Name, kNameCell - 1);
+    LittleEndian::StoreInt(cells + kCellSize * kParameterCount, program.ReservedCell18);
+    LittleEndian::StoreInt(cells + kModelOffset, program.ModelIndex);
+    char* name = reinterpret_cast<char*>(image.data()) + NameOffset(slot);
+    std::strncpy(name, program.Name, kStoredNameLength);
   }
   return image;
 }

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ChunkLayout.h"
+
 namespace FactoryBank {
 
-constexpr int32_t kProgramCount = 25;
-constexpr int32_t kParameterCount = 18;
-constexpr int32_t kCellCount = 20;
-constexpr int32_t kChunkDataSize = 64;
-constexpr int32_t kProgramSize = 4 * kCellCount + kChunkDataSize;           // 144
-constexpr int32_t kBankSize = kProgramCount * (kProgramSize + 41);          // 4625
+constexpr int32_t kProgramCount = ChunkLayout::kProgramCount;
+constexpr int32_t kParameterCount = ChunkLayout::kParameterCount;
 
 struct TFactoryProgram {
   const char* Name;

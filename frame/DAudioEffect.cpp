@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/HostEntry.h"
+#include "common/StackAlign.h"
 #include "frame/MessageBox.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 
 // The five C entries of the record. Each finds its effect object through the record and turns
 // an error of ours into a message box and a neutral answer, so the host never sees an exception.
@@ -17,7 +17,7 @@ std::string EntryFailureText(const char* entry, const EPluginError& error) {
   return std::string("Exception during \"") + entry + "\": " + error.Message();
 }
 
-VstIntPtr VSTCALLBACK KESTRUM_HOST_ENTRY dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
+VstIntPtr VSTCALLBACK KESTRUM_REALIGN_STACK dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
                                                              VstIntPtr value, void* ptr, float opt) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0;
@@ -35,7 +35,7 @@ VstIntPtr VSTCALLBACK KESTRUM_HOST_ENTRY dispatchEffectClass(AEffect* e, VstInt3
   }
 }
 
-float VSTCALLBACK KESTRUM_HOST_ENTRY getParameterClass(AEffect* e, VstInt32 index) {
+float VSTCALLBACK KESTRUM_REALIGN_STACK getParameterClass(AEffect* e, VstInt32 index) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0.0f;
   try {
@@ -46,7 +46,7 @@ float VSTCALLBACK KESTRUM_HOST_ENTRY getParameterClass(AEffect* e, VstInt32 inde
   }
 }
 
-void VSTCALLBACK KESTRUM_HOST_ENTRY setParameterClass(AEffect* e, VstInt32 index, float value) {
+void VSTCALLBACK KESTRUM_REALIGN_STACK setParameterClass(AEffect* e, VstInt32 index, float value) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
   try {
@@ -56,7 +56,7 @@ void VSTCALLBACK KESTRUM_HOST_ENTRY setParameterClass(AEffect* e, VstInt32 index
   }
 }
 
-void VSTCALLBACK KESTRUM_HOST_ENTRY processClass(AEffect* e, float** inputs, float** outputs,
+void VSTCALLBACK KESTRUM_REALIGN_STACK processClass(AEffect* e, float** inputs, float** outputs,
                                                 VstInt32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
@@ -67,7 +67,7 @@ void VSTCALLBACK KESTRUM_HOST_ENTRY processClass(AEffect* e, float** inputs, flo
   }
 }
 
-void VSTCALLBACK KESTRUM_HOST_ENTRY processClassReplacing(AEffect* e, float** inputs, float** outputs,
+void VSTCALLBACK KESTRUM_REALIGN_STACK processClassReplacing(AEffect* e, float** inputs, float** outputs,
                                                          VstInt32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;

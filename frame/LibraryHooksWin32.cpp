@@ -1,10 +1,10 @@
 // Library attach and detach on Windows.
 #include <windows.h>
 
-#include "frame/HostEntry.h"
+#include "common/StackAlign.h"
 #include "frame/PluginEntry.h"
 
-extern "C" BOOL WINAPI KESTRUM_HOST_ENTRY DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI KESTRUM_REALIGN_STACK DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       DisableThreadLibraryCalls(instance);

@@ -2,38 +2,33 @@
 
 #include <string>
 
-#include "effect/EffDataModule.h"
-#include "effect/EffParams.h"
 #include "frame/MessageBox.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
+#include "params/VSTDataModule.h"
 
 namespace {
 
 // Written only at library attach and detach.
-TEffectDataModule* SharedDataModule = nullptr;
+TLibraryDataModule* SharedDataModule = nullptr;
 
-std::unique_ptr<TEffParameters> CreateDefaultDataModule() { return std::make_unique<TEffParameters>(); }
-
-AudioEffect* CreateDefaultEffect(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule) {
+AudioEffect* CreateDefaultEffect(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
   TVSTParameterHost* paramHost = dataModule->ParamHost();
   TVSTEffect* effectProcessor = dataModule->EffectProcessor();
   return new TVSTEffectBase(audioMaster, dataModule, paramHost, effectProcessor);
 }
 
-std::unique_ptr<TEffectDataModule> CreateDefaultSkinDataModule() { return std::make_unique<TEffectDataModule>(); }
-
 }  // namespace
 
 const TInstanceFactory& DefaultInstanceFactory() {
-  static const TInstanceFactory factory{CreateDefaultDataModule, CreateDefaultEffect};
+  static const TInstanceFactory factory{CreateInstanceDataModule, CreateDefaultEffect};
   return factory;
 }
 
-TEffectDataModule* EffectDataModule() { return SharedDataModule; }
+TLibraryDataModule* EffectDataModule() { return SharedDataModule; }
 
-void LibraryAttach(std::unique_ptr<TEffectDataModule> (*createDataModule)()) {
-  if (!createDataModule) createDataModule = CreateDefaultSkinDataModule;
+void LibraryAttach(std::unique_ptr<TLibraryDataModule> (*createDataModule)()) {
+  if (!createDataModule) createDataModule = CreateLibraryDataModule;
   delete SharedDataModule;
   SharedDataModule = nullptr;
   try {
@@ -56,7 +51,7 @@ AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFa
     return nullptr;
   }
 
-  std::unique_ptr<TEffParameters> dataModule;
+  std::unique_ptr<TVSTDataModule> dataModule;
   try {
     dataModule = factory.CreateDataModule();
     if (!dataModule) throw EPluginError("no data module was created");

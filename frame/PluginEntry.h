@@ -7,23 +7,23 @@
 #include "frame/DAEffect.h"
 
 class AudioEffect;
-class TEffParameters;
-class TEffectDataModule;
+class TVSTDataModule;
+class TLibraryDataModule;
 
 // How main builds an instance; tests substitute failing steps.
 struct TInstanceFactory {
-  std::unique_ptr<TEffParameters> (*CreateDataModule)();
+  std::unique_ptr<TVSTDataModule> (*CreateDataModule)();
   // Must take the data module out of its argument before anything in construction can fail.
-  AudioEffect* (*CreateEffect)(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule);
+  AudioEffect* (*CreateEffect)(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule);
 };
 
 const TInstanceFactory& DefaultInstanceFactory();
 
 // The library-wide skin data module; null before attach, after detach or after a failed attach.
-TEffectDataModule* EffectDataModule();
+TLibraryDataModule* EffectDataModule();
 
 // Process attach: creates the skin data module. A failure is shown and leaves it null.
-void LibraryAttach(std::unique_ptr<TEffectDataModule> (*createDataModule)() = nullptr);
+void LibraryAttach(std::unique_ptr<TLibraryDataModule> (*createDataModule)() = nullptr);
 // Process detach: releases the skin data module.
 void LibraryDetach();
 

@@ -1,6 +1,6 @@
 // The exported entry of the plug-in binary. On Windows the .def file exports VSTPluginMain
 // under the name main; on Linux both names are exported.
-#include "frame/HostEntry.h"
+#include "common/StackAlign.h"
 #include "frame/PluginEntry.h"
 
 #if defined(_WIN32)
@@ -9,7 +9,7 @@
 #define KESTRUM_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" KESTRUM_EXPORT KESTRUM_HOST_ENTRY AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
+extern "C" KESTRUM_EXPORT KESTRUM_REALIGN_STACK AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
   return CreateEffectInstance(audioMaster);
 }
 

@@ -3,28 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/LittleEndian.h"
 #include "frame/HostText.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "params/VSTParameterHost.h"
 
 namespace {
 
 constexpr int32_t kMaxChunkDataSize = 1 << 20;
-
-// Cells are little-endian IEEE floats whatever the machine.
-void StoreFloatLE(uint8_t* cell, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  for (int i = 0; i < 4; ++i) cell[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-float LoadFloatLE(const uint8_t* cell) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(cell[i]) << (8 * i);
-  float value;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
-}
 
 }  // namespace
 
@@ -36,7 +22,7 @@ TProgramStore::TProgramStore(TVSTParameterHost& paramHost)
   FChunkDataSize = paramHost.OnGetChunkSize ? paramHost.OnGetChunkSize() : 0;
   if (FCellCount < 0 || FChunkDataSize < 0 || FChunkDataSize > kMaxChunkDataSize)
     throw EPluginError("the program layout is not valid");
-  FProgramSize = 4 * FCellCount + FChunkDataSize;
+  FProgramSize = ChunkLayout::kCellSize * FCellCount + FChunkDataSize;
   FBankSize = FProgramCount * (FProgramSize + kNameCell);
   FBank.assign(static_cast<size_t>(FBankSize + FProgramSize), 0);
 
@@ -64,22 +50,22 @@ const char* TProgramStore::NameCell(int32_t index) const {
 }
 
 void TProgramStore::FillDefaultProgram(uint8_t* slot) {
-  std::memset(slot, 0, static_cast<size_t>(4 * FCellCount));
+  std::memset(slot, 0, static_cast<size_t>(ChunkLayout::kCellSize * FCellCount));
   for (int32_t i = 0; i < FParameterCells; ++i)
-    StoreFloatLE(slot + 4 * i, static_cast<float>(FParamHost.Parameters[i].GetDefNormalizedValue()));
-  if (FParamHost.OnGetDefaultChunk) FParamHost.OnGetDefaultChunk(slot + 4 * FCellCount);
+    LittleEndian::StoreFloat(slot + ChunkLayout::kCellSize * i, static_cast<float>(FParamHost.Parameters[i].GetDefNormalizedValue()));
+  if (FParamHost.OnGetDefaultChunk) FParamHost.OnGetDefaultChunk(slot + ChunkLayout::kCellSize * FCellCount);
 }
 
 void TProgramStore::SaveProgram(uint8_t* slot) {
-  for (int32_t i = 0; i < FParameterCells; ++i) StoreFloatLE(slot + 4 * i, FParamHost.Parameters[i].NormalizedValue());
-  if (FParamHost.OnGetChunk && FParamHost.OnGetChunkSize) FParamHost.OnGetChunk(slot + 4 * FCellCount);
+  for (int32_t i = 0; i < FParameterCells; ++i) LittleEndian::StoreFloat(slot + ChunkLayout::kCellSize * i, FParamHost.Parameters[i].NormalizedValue());
+  if (FParamHost.OnGetChunk && FParamHost.OnGetChunkSize) FParamHost.OnGetChunk(slot + ChunkLayout::kCellSize * FCellCount);
 }
 
 void TProgramStore::LoadProgram(const uint8_t* slot) {
   // The effect's own bytes first, so the model is in place before the values arrive.
-  if (FParamHost.OnSetChunk) FParamHost.OnSetChunk(slot + 4 * FCellCount);
+  if (FParamHost.OnSetChunk) FParamHost.OnSetChunk(slot + ChunkLayout::kCellSize * FCellCount);
   for (int32_t i = 0; i < FParameterCells; ++i)
-    FParamHost.Parameters[i].RequestNormalizedValue(LoadFloatLE(slot + 4 * i));
+    FParamHost.Parameters[i].RequestNormalizedValue(LittleEndian::LoadFloat(slot + ChunkLayout::kCellSize * i));
 }
 
 void TProgramStore::SetProgram(int32_t program) {

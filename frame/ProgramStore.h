@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "common/ChunkLayout.h"
+
 class TVSTParameterHost;
 
 class TProgramStore {
  public:
-  static constexpr int32_t kNameCell = 41;          // 40 characters and a NUL
-  static constexpr int32_t kStoredNameLength = 40;  // what a name cell keeps
+  static constexpr int32_t kNameCell = ChunkLayout::kNameCellSize;
+  static constexpr int32_t kStoredNameLength = ChunkLayout::kStoredNameLength;
   static constexpr int32_t kShownNameLength = 24;   // what the host is shown
 
   // Builds the store from the factory bank (or from the defaults). No program is current

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "effect/EffParams.h"
 #include "frame/HostText.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
+#include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
 
 namespace {
@@ -69,7 +69,7 @@ void TVSTEditorBase::update() {
 // ---------------------------------------------------------------------------------------------
 // TVSTEffectBase
 
-TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule,
+TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule,
                                TVSTParameterHost* paramHost, TVSTEffect* effectProcessor)
     : AudioEffectX(audioMaster, VisibleProgramCount(paramHost), ParameterCount(paramHost)),
       FDataModule(std::move(dataModule)),

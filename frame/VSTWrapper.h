@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "frame/DAudioEffectX.h"
-#include "frame/EditorForm.h"
+#include "common/EditorForm.h"
 #include "frame/ProgramStore.h"
 
-class TEffParameters;
+class TVSTDataModule;
 class TVSTParameterHost;
 class TVSTParameter;
 class TVSTEffect;
@@ -39,7 +39,7 @@ class TVSTEffectBase : public AudioEffectX {
  public:
   // Takes the data module out of dataModule first, so that it is released exactly once
   // whatever happens later in construction.
-  TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule,
+  TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule,
                  TVSTParameterHost* paramHost, TVSTEffect* effectProcessor);
   ~TVSTEffectBase() override;
 
@@ -66,7 +66,7 @@ class TVSTEffectBase : public AudioEffectX {
   // Sets a parameter as the host would and reports the change to the host (OnAutomate).
   void AutomateParameter(TVSTParameter& param, float value);
 
-  TEffParameters* DataModule() const { return FDataModule.get(); }
+  TVSTDataModule* DataModule() const { return FDataModule.get(); }
   TProgramStore& ProgramStore() { return *FProgramStore; }
 
   // 'KREP' from "KREP"; shorter texts are padded with 'x'.
@@ -78,7 +78,7 @@ class TVSTEffectBase : public AudioEffectX {
   void DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames);
 
   // Declared first: destroyed last, after the program store.
-  std::unique_ptr<TEffParameters> FDataModule;
+  std::unique_ptr<TVSTDataModule> FDataModule;
   TVSTParameterHost* ParamHost;
   TVSTEffect* EffectProcessor;
   std::unique_ptr<TProgramStore> FProgramStore;

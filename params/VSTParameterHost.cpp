@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/Locale.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 
 // ---------------------------------------------------------------------------------------------
 // TSharedParamText

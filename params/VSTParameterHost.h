@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/EditorForm.h"
-#include "gui/GraphicNotifyHost.h"
+#include "common/EditorForm.h"
+#include "common/GraphicNotifyHost.h"
 #include "params/ParamText.h"
 
 class TVSTParameter;
@@ -81,7 +81,6 @@ class TVSTParameter {
   void SetOnGetRealValue(TVSTParamOnGetRealValue handler);
 
   int32_t Tag = 0;
-  bool IsPackaged = false;
   TVSTOnParamChange OnParamChange;
   bool ChangeEventsEnabled() const { return FChangeEventsEnabled.load(std::memory_order_acquire); }
   void SetChangeEventsEnabled(bool enabled) { FChangeEventsEnabled.store(enabled, std::memory_order_release); }

@@ -26,7 +26,7 @@ class ProcessDriverTest : public ::testing::Test {
     record = CreateEffectInstance(TTestHost::Callback);
     ASSERT_NE(record, nullptr);
     effect = static_cast<TVSTEffectBase*>(record->object);
-    dataModule = effect->DataModule();
+    dataModule = static_cast<TEffParameters*>(effect->DataModule());
   }
   void TearDown() override {
     record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);

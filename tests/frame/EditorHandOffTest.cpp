@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "effect/EffParams.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 
@@ -35,7 +35,7 @@ class TFakeForm : public TEditorForm {
 class EditorHandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dataModule = std::make_unique<TEffParameters>();
+    std::unique_ptr<TVSTDataModule> dataModule = std::make_unique<TEffParameters>();
     TVSTEffect* processor = dataModule->EffectProcessor();
     processor->HasEditor = true;
     processor->OnCreateEditor = [this](TSysWindow) -> std::unique_ptr<TEditorForm> {

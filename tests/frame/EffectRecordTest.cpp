@@ -9,7 +9,7 @@
 
 #include "effect/EffParams.h"
 #include "frame/PluginEntry.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 

@@ -4,7 +4,7 @@
 #include "effect/EffDataModule.h"
 #include "effect/EffParams.h"
 #include "frame/PluginEntry.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 
@@ -19,18 +19,18 @@ class PluginEntryTest : public ::testing::Test {
 
 void Close(AEffect* effect) { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
 
-std::unique_ptr<TEffectDataModule> FailingSkin() { throw EPluginError("no skin"); }
-std::unique_ptr<TEffParameters> FailingDataModule() { throw EPluginError("no params"); }
+std::unique_ptr<TLibraryDataModule> FailingSkin() { throw EPluginError("no skin"); }
+std::unique_ptr<TVSTDataModule> FailingDataModule() { throw EPluginError("no params"); }
 
 bool DataModuleWasTaken = false;
-AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TEffParameters>& dataModule) {
+AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TVSTDataModule>& dataModule) {
   // Takes the data module as the real effect object does, then fails.
-  std::unique_ptr<TEffParameters> taken = std::move(dataModule);
+  std::unique_ptr<TVSTDataModule> taken = std::move(dataModule);
   DataModuleWasTaken = taken != nullptr;
   throw EPluginError("construction failed");
 }
 
-AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique_ptr<TEffParameters>& dataModule) {
+AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
   TVSTParameterHost* paramHost = dataModule->ParamHost();
   return new TVSTEffectBase(audioMaster, dataModule, paramHost, nullptr);
 }

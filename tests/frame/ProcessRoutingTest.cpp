@@ -20,7 +20,7 @@ struct TRoutingProbe {
 class ProcessRoutingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dataModule = std::make_unique<TEffParameters>();
+    std::unique_ptr<TVSTDataModule> dataModule = std::make_unique<TEffParameters>();
     paramHost = dataModule->ParamHost();
     processor = dataModule->EffectProcessor();
     processor->OnProcessS2S = [this](TVSTEffect&, PVSTEffectOnProcessRecord r) { ++probe.stereo, probe.last = *r; };

@@ -68,7 +68,7 @@ class ProgramStoreTest : public ::testing::Test {
     Dispatch(effGetProgramName, 0, 0, name);
     return name;
   }
-  int32_t ModelIndex() { return effect->DataModule()->ModelIndex(); }
+  int32_t ModelIndex() { return static_cast<TEffParameters*>(effect->DataModule())->ModelIndex(); }
   int32_t Value(const char* name) { return params->ParamByName(name)->CurValue(); }
 
   TTestHost host;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effect/EffParams.h"
-#include "frame/PluginError.h"
+#include "common/PluginError.h"
 #include "params/VSTParameterHost.h"
 
 namespace {

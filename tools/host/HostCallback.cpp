@@ -3,15 +3,11 @@
 #include <map>
 #include <mutex>
 
+#include "common/StackAlign.h"
 #include "frame/DAEffectX.h"
 
-// A plug-in built by another compiler may call back with the stack aligned to 4 bytes only;
-// realign it on entry so SSE spills in here stay safe.
-#if defined(__GNUC__) && defined(__i386__)
-#define KESTRUM_REALIGN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define KESTRUM_REALIGN_STACK
-#endif
+// A plug-in built by another compiler may call back with the stack aligned to 4 bytes only,
+// hence the realigning entry below.
 
 namespace kestrum::host {
 namespace {

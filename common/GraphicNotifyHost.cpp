@@ -1,4 +1,4 @@
-#include "gui/GraphicNotifyHost.h"
+#include "common/GraphicNotifyHost.h"
 
 TGraphicNotifyHost::~TGraphicNotifyHost() { Notify(gneDisposing, 0); }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/GraphicNotifyHost.h"
+#include "common/GraphicNotifyHost.h"
 
 namespace {
 
