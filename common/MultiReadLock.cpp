@@ -1,28 +1,52 @@
 #include "common/MultiReadLock.h"
 
 #include <cassert>
+#include <string>
+
+#include "common/PluginError.h"
 
 namespace {
 
 // Read holds of the calling thread, per lock. A thread holds few locks at once, so a small
-// fixed table does (and nothing is allocated on the way to a lock).
+// fixed table does, and nothing is allocated on the way to a lock. (A thread-local container
+// would also register a destructor that could outlive the plug-in's code after the host
+// unloads it.) Only reads need a place here; writes are tracked by the lock itself.
 struct TReadHold {
   const TMultiReadLock* Lock;
   int Depth;
 };
-constexpr int kMaxLocksPerThread = 32;
-thread_local TReadHold ThreadReadHolds[kMaxLocksPerThread];
+thread_local TReadHold ThreadReadHolds[TMultiReadLock::kMaxReadLocksPerThread];
 
-int& ReadDepth(const TMultiReadLock* lock) {
-  TReadHold* freeSlot = nullptr;
+// The calling thread's hold on lock, or null when it holds no read on it.
+int* HeldReads(const TMultiReadLock* lock) {
+  for (TReadHold& hold : ThreadReadHolds)
+    if (hold.Lock == lock && hold.Depth > 0) return &hold.Depth;
+  return nullptr;
+}
+
+int ReadDepth(const TMultiReadLock* lock) {
+  const int* depth = HeldReads(lock);
+  return depth ? *depth : 0;
+}
+
+// The place for one more read of lock: its hold, or a free one; null when the table is full.
+int* ClaimReadSlot(const TMultiReadLock* lock) {
+  if (int* held = HeldReads(lock)) return held;
   for (TReadHold& hold : ThreadReadHolds) {
-    if (hold.Lock == lock) return hold.Depth;
-    if (!freeSlot && hold.Depth == 0) freeSlot = &hold;
+    if (hold.Depth == 0) {
+      hold.Lock = lock;
+      return &hold.Depth;
+    }
   }
-  assert(freeSlot && "a thread reads too many locks at once");
-  freeSlot->Lock = lock;
-  freeSlot->Depth = 0;
-  return freeSlot->Depth;
+  return nullptr;
+}
+
+int* RequireReadSlot(const TMultiReadLock* lock) {
+  int* slot = ClaimReadSlot(lock);
+  if (!slot)
+    throw EPluginError("a thread tried to hold more than " + std::to_string(TMultiReadLock::kMaxReadLocksPerThread) +
+                       " read locks at once");
+  return slot;
 }
 
 }  // namespace
@@ -40,7 +64,7 @@ bool TMultiReadLock::ReadIsFreeFor(std::thread::id me, int heldReads) const {
 
 void TMultiReadLock::BeginRead() {
   const std::thread::id me = std::this_thread::get_id();
-  int& depth = ReadDepth(this);
+  int& depth = *RequireReadSlot(this);
   std::unique_lock<std::mutex> guard(FMutex);
   FChanged.wait(guard, [&] { return ReadIsFreeFor(me, depth); });
   if (!(FWriteDepth > 0 && FWriter == me)) ++FReaders;
@@ -49,7 +73,9 @@ void TMultiReadLock::BeginRead() {
 
 bool TMultiReadLock::TryBeginRead() {
   const std::thread::id me = std::this_thread::get_id();
-  int& depth = ReadDepth(this);
+  int* slot = ClaimReadSlot(this);
+  if (!slot) return false;  // a full table is answered like a busy lock
+  int& depth = *slot;
   // Not even the bookkeeping mutex is waited for: an audio thread must never block.
   std::unique_lock<std::mutex> guard(FMutex, std::try_to_lock);
   if (!guard || !ReadIsFreeFor(me, depth)) return false;
@@ -60,11 +86,11 @@ bool TMultiReadLock::TryBeginRead() {
 
 void TMultiReadLock::EndRead() {
   const std::thread::id me = std::this_thread::get_id();
-  int& depth = ReadDepth(this);
+  int* depth = HeldReads(this);
+  assert(depth && "EndRead without BeginRead");
+  if (!depth) return;
   std::lock_guard<std::mutex> guard(FMutex);
-  assert(depth > 0 && "EndRead without BeginRead");
-  if (depth == 0) return;
-  --depth;
+  --*depth;
   if (!(FWriteDepth > 0 && FWriter == me)) {
     --FReaders;
     if (FReaders == 0) FChanged.notify_all();
@@ -79,7 +105,7 @@ void TMultiReadLock::TakeWrite(std::thread::id me) {
 
 bool TMultiReadLock::BeginWrite() {
   const std::thread::id me = std::this_thread::get_id();
-  int& depth = ReadDepth(this);
+  const int depth = ReadDepth(this);
   std::unique_lock<std::mutex> guard(FMutex);
   if (FWriteDepth > 0 && FWriter == me) {
     ++FWriteDepth;
@@ -101,7 +127,7 @@ bool TMultiReadLock::BeginWrite() {
 
 bool TMultiReadLock::TryBeginWrite() {
   const std::thread::id me = std::this_thread::get_id();
-  int& depth = ReadDepth(this);
+  const int depth = ReadDepth(this);
   std::unique_lock<std::mutex> guard(FMutex, std::try_to_lock);
   if (!guard) return false;
   if (FWriteDepth > 0 && FWriter == me) {

@@ -13,6 +13,10 @@
 
 class TMultiReadLock {
  public:
+  // How many different locks one thread may read at once. BeginRead past it raises
+  // EPluginError; TryBeginRead answers false, as for a busy lock.
+  static constexpr int kMaxReadLocksPerThread = 64;
+
   TMultiReadLock() = default;
   TMultiReadLock(const TMultiReadLock&) = delete;
   TMultiReadLock& operator=(const TMultiReadLock&) = delete;

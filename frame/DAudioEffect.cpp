@@ -17,6 +17,9 @@ std::string EntryFailureText(const char* entry, const EPluginError& error) {
   return std::string("Exception during \"") + entry + "\": " + error.Message();
 }
 
+// Host's UI thread (some hosts use a worker thread; rate, block-size and suspend requests may
+// come from the audio thread's owner). May block (the driver's rebuild lock, an editor window)
+// and may allocate. effClose destroys the effect.
 VstIntPtr VSTCALLBACK KESTRUM_REALIGN_STACK dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
                                                              VstIntPtr value, void* ptr, float opt) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
@@ -35,6 +38,7 @@ VstIntPtr VSTCALLBACK KESTRUM_REALIGN_STACK dispatchEffectClass(AEffect* e, VstI
   }
 }
 
+// Any thread, the audio thread included. Never blocks, never allocates: the value is an atomic.
 float VSTCALLBACK KESTRUM_REALIGN_STACK getParameterClass(AEffect* e, VstInt32 index) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0.0f;
@@ -46,6 +50,9 @@ float VSTCALLBACK KESTRUM_REALIGN_STACK getParameterClass(AEffect* e, VstInt32 i
   }
 }
 
+// Any thread, often the audio thread (automation). Never allocates and never waits for a
+// processing block; it may wait for another thread's parameter write to finish storing the
+// engine's settings (a copy of a few hundred bytes).
 void VSTCALLBACK KESTRUM_REALIGN_STACK setParameterClass(AEffect* e, VstInt32 index, float value) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
@@ -56,6 +63,9 @@ void VSTCALLBACK KESTRUM_REALIGN_STACK setParameterClass(AEffect* e, VstInt32 in
   }
 }
 
+// The audio thread, for the two processing entries. Never blocks, never allocates: settings
+// that another thread is writing are taken at the next block, and a block that meets a
+// rebuild is silent.
 void VSTCALLBACK KESTRUM_REALIGN_STACK processClass(AEffect* e, float** inputs, float** outputs,
                                                 VstInt32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromRecord(e);

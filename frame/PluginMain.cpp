@@ -9,6 +9,8 @@
 #define KESTRUM_EXPORT __attribute__((visibility("default")))
 #endif
 
+// Whatever thread the host creates instances on; may allocate, and may block on a message box
+// when creation fails.
 extern "C" KESTRUM_EXPORT KESTRUM_REALIGN_STACK AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
   return CreateEffectInstance(audioMaster);
 }

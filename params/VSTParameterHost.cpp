@@ -39,12 +39,10 @@ TParamText TSharedParamText::Load() const {
 // ---------------------------------------------------------------------------------------------
 // TVSTParameter
 
-TVSTParameter::TVSTParameter(TVSTParameters* collection, int32_t id)
-    : FCollection(collection), FName("param" + std::to_string(id + 1)) {}
+TVSTParameter::TVSTParameter(TVSTParameters* collection, int32_t id, int32_t index)
+    : FCollection(collection), FIndex(index), FName("param" + std::to_string(id + 1)) {}
 
 TVSTParameter::~TVSTParameter() = default;
-
-int32_t TVSTParameter::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
 void TVSTParameter::SetName(const std::string& name) {
   const bool same = SameTextIgnoringCase(name, FName);
@@ -156,14 +154,8 @@ TVSTParameters::~TVSTParameters() {
 }
 
 TVSTParameter& TVSTParameters::Add() {
-  FItems.push_back(std::make_unique<TVSTParameter>(this, FNextId++));
+  FItems.push_back(std::make_unique<TVSTParameter>(this, FNextId++, Count()));
   return *FItems.back();
-}
-
-int32_t TVSTParameters::IndexOf(const TVSTParameter* param) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].get() == param) return static_cast<int32_t>(i);
-  return -1;
 }
 
 int32_t TVSTParameters::IndexOfName(const std::string& name) const {

@@ -49,13 +49,15 @@ class TSharedParamText {
 // value and the display text are derived from it when it changes and then read from storage.
 class TVSTParameter {
  public:
-  TVSTParameter(TVSTParameters* collection, int32_t id);
+  // index: its place in the collection, which never changes (parameters are only appended).
+  TVSTParameter(TVSTParameters* collection, int32_t id, int32_t index);
   ~TVSTParameter();
   TVSTParameter(const TVSTParameter&) = delete;
   TVSTParameter& operator=(const TVSTParameter&) = delete;
 
-  // Position in the collection: the host's parameter index.
-  int32_t Index() const;
+  // Position in the collection: the host's parameter index. Stored, since every value change
+  // (often on the audio thread) reports it.
+  int32_t Index() const { return FIndex; }
   TVSTParameters* Collection() const { return FCollection; }
   TGraphicNotifyHost& NotifyHost() { return FNotifyHost; }
 
@@ -101,6 +103,7 @@ class TVSTParameter {
   TVSTParameterHost* AutomatingHost() const;
 
   TVSTParameters* FCollection;
+  const int32_t FIndex;
   TGraphicNotifyHost FNotifyHost{this};
   std::string FName;
   std::string FDisplayLabel;
@@ -132,7 +135,6 @@ class TVSTParameters {
   bool IsValidIndex(int32_t index) const { return index >= 0 && index < Count(); }
   // Appends a parameter named "param" + (running item id + 1).
   TVSTParameter& Add();
-  int32_t IndexOf(const TVSTParameter* param) const;
   // Index of the first parameter with that name without regard to case, or -1.
   int32_t IndexOfName(const std::string& name) const;
   TVSTParameter* ParamByName(const std::string& name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/MultiReadLock.h"
+#include "common/PluginError.h"
 
 namespace {
 
@@ -140,4 +141,27 @@ TEST(MultiReadLock, WritersAreMutuallyExclusiveUnderLoad) {
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 2000; ++i) writes += (i + t) % 3 == 0;
   EXPECT_EQ(shared, 2 * writes);
+}
+
+// A thread reading more locks than its table holds is refused cleanly, never left with a broken
+// hold; writes need no place in the table, and a freed place serves again.
+TEST(MultiReadLock, ThreadReadingTooManyLocksIsRefusedSafely) {
+  std::vector<TMultiReadLock> locks(TMultiReadLock::kMaxReadLocksPerThread + 1);
+  TMultiReadLock& extra = locks.back();
+  for (int i = 0; i < TMultiReadLock::kMaxReadLocksPerThread; ++i) locks[i].BeginRead();
+
+  EXPECT_FALSE(extra.TryBeginRead());
+  EXPECT_THROW(extra.BeginRead(), EPluginError);
+  locks[0].BeginRead();  // a lock already read may be read again
+  locks[0].EndRead();
+  EXPECT_TRUE(extra.TryBeginWrite());
+  extra.EndWrite();
+  EXPECT_TRUE(OtherThreadCanWrite(extra));
+
+  locks[0].EndRead();
+  ASSERT_TRUE(extra.TryBeginRead());
+  EXPECT_FALSE(OtherThreadCanWrite(extra));
+  extra.EndRead();
+  for (int i = 1; i < TMultiReadLock::kMaxReadLocksPerThread; ++i) locks[i].EndRead();
+  for (TMultiReadLock& lock : locks) EXPECT_TRUE(OtherThreadCanWrite(lock));
 }

@@ -2,7 +2,8 @@
 # Checks what a host sees of the DLL without running it:
 #  - the export table holds exactly one name, main;
 #  - the imports are Windows system DLLs only (static runtime);
-#  - every entry a host calls realigns the stack before it uses SSE.
+#  - the DLL ships without symbols, which sit beside it in DLL.debug;
+#  - every entry a host calls realigns the stack before it uses SSE (found through DLL.debug).
 set -euo pipefail
 
 dll=$1
@@ -23,10 +24,18 @@ while read -r name; do
   if ! [[ "$name" =~ $allowed ]]; then fail "imports a non-system DLL: $name"; fi
 done < <(echo "$headers" | awk '/DLL Name:/ {print $3}')
 
-disassembly=$("$objdump" -d "$dll")
+symbols_file="$dll.debug"
+if "$objdump" -t "$dll" | grep -q '^\[ *[0-9]*\]'; then fail "the DLL still carries its symbol table"; fi
+[[ -f $symbols_file ]] || fail "no symbols file $symbols_file beside the DLL"
+symbols=$("$objdump" -t "$symbols_file" 2>/dev/null || true)
+# Symbol values are offsets into their section; every entry lies in .text.
+text_start=0x$("$objdump" -h "$symbols_file" 2>/dev/null | awk '$2 == ".text" {print $4}')
 for entry in _VSTPluginMain dispatchEffectClass getParameterClass setParameterClass processClass processClassReplacing _DllMain@12; do
-  prologue=$(echo "$disassembly" | grep -A4 -E "<[^>]*${entry}[^.>]*>:$" | head -5 || true)
-  if [[ -z "$prologue" ]]; then fail "entry $entry not found"; continue; fi
+  # A symbol table row: [ 74](sec  1)(fl 0x00)(ty   20)(scl   2) (nx 1) 0x000004d0 _DllMain@12
+  offset=$(echo "$symbols" | grep -E "\(sec +1\).* 0x[0-9a-f]+ [^ ]*${entry}[^.]*$" | head -1 | awk '{print $(NF-1)}' || true)
+  if [[ -z "$offset" ]]; then fail "entry $entry not found in $symbols_file"; continue; fi
+  start=$((text_start + offset))
+  prologue=$("$objdump" -d --start-address=$start --stop-address=$((start + 24)) "$dll" | grep -E '^ *[0-9a-f]+:' || true)
   if ! echo "$prologue" | grep -q 'and    \$0xfffffff0,%esp'; then fail "entry $entry does not realign the stack"; fi
 done
 
