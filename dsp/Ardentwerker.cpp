@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/DenormalGuard.h"
 #include "dsp/SaturationLoop.h"
 
 namespace {
@@ -71,18 +70,6 @@ int32_t FadeLength(int32_t rate, double seconds) {
   // To nearest, halves to even (the default rounding mode).
   return std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(rate * seconds)));
 }
-
-// Releases a read hold taken with TryBeginRead.
-class TReadRelease {
- public:
-  explicit TReadRelease(TMultiReadLock& lock) : FLock(lock) {}
-  ~TReadRelease() { FLock.EndRead(); }
-  TReadRelease(const TReadRelease&) = delete;
-  TReadRelease& operator=(const TReadRelease&) = delete;
-
- private:
-  TMultiReadLock& FLock;
-};
 
 }  // namespace
 
@@ -169,14 +156,10 @@ void TArdentwerker::Restart() {
   StartFadeIn();
 }
 
-bool TArdentwerker::Changed() const {
-  TReadGuard guard(FParamLock);
-  return FChanged;
-}
-
-bool TArdentwerker::FadeRequested() const {
-  TReadGuard guard(FParamLock);
-  return FFadeRequested;
+double TArdentwerker::Level(bool stereo) const {
+  const double left = FLeft.SumSquares * FLeft.InvWindow;
+  const double louder = stereo ? std::max(left, FRight.SumSquares * FRight.InvWindow) : left;
+  return std::sqrt(std::max(0.0, louder));
 }
 
 void TArdentwerker::UpdateFadeLengths() {
@@ -237,22 +220,15 @@ void TArdentwerker::StartFadeOut() {
   }
 }
 
-// Before fading in, the chain settles on silence with its output held at zero: the bias offset
-// the curves make on their own then already sits in the filters and the level window, instead
-// of reaching the 12 Hz high-pass as a step that thumps through the fade-in.
+// The curves make a bias offset on their own. Started from cleared memories, the chain would
+// carry it into the 12 Hz high-pass as a step that thumps through the fade-in; started at rest,
+// the offset already sits in the level window and the filters. The resting state is worked out
+// rather than run into: running the chain until it settles takes a quarter second of samples
+// or more, far more than one block can afford.
 void TArdentwerker::SettleOnSilence() {
-  constexpr int32_t kChunk = 256;
-  float silence[kChunk] = {}, discardL[kChunk], discardR[kChunk];
-  for (TChannel* channel : {&FLeft, &FRight}) {
-    channel->FadeCount = 0;
-    channel->FadeGain = 0.0;
-  }
-  const TSaturationConstants constants = SaturationConstants(FWorking);
-  const int32_t settleLength = SettleLength();
-  for (int32_t done = 0; done < settleLength; done += kChunk) {
-    const int32_t n = std::min(kChunk, settleLength - done);
-    ProcessChannelPair(FLeft, FRight, FWorking, constants, n, silence, silence, discardL, discardR);
-  }
+  const TRestingState rest = RestingState(FWorking, SaturationConstants(FWorking));
+  SettleAtRest(FLeft, rest);
+  SettleAtRest(FRight, rest);
 }
 
 void TArdentwerker::StartFadeIn() {
@@ -265,12 +241,11 @@ void TArdentwerker::StartFadeIn() {
   }
 }
 
-KESTRUM_SSE_ENTRY void TArdentwerker::ProcessStereo(const TEngineBlock& block) { ProcessBlock(block, true); }
+void TArdentwerker::ProcessStereo(const TEngineBlock& block) { ProcessBlock(block, true); }
 
-KESTRUM_SSE_ENTRY void TArdentwerker::ProcessMono(const TEngineBlock& block) { ProcessBlock(block, false); }
+void TArdentwerker::ProcessMono(const TEngineBlock& block) { ProcessBlock(block, false); }
 
 void TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
-  TDenormalGuard denormals;
   TakeStagedSettings();
   const int32_t n = std::max<int32_t>(block.SampleFrames, 0);
   bool ranAway = false;
@@ -291,9 +266,8 @@ void TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
 // once, unless a fade-out is running, in which case it joins the pending settings.
 void TArdentwerker::TakeStagedSettings() {
   // A parameter thread holds the write lock: its change is taken at the next block.
-  if (!FParamLock.TryBeginRead()) return;
-  TReadRelease release(FParamLock);
-  if (!FChanged) return;
+  const TTryReadGuard guard(FParamLock);
+  if (!guard.Held() || !FChanged) return;
   FChanged = false;
   if (FFadeRequested) {
     FPending = FStaging;
@@ -317,17 +291,14 @@ bool TArdentwerker::RunSegment(const TEngineBlock& block, int32_t offset, int32_
 }
 
 // At the end of a fade-out, at silence: the pending settings become the working ones, the RMS
-// window takes their length, the signal state starts afresh and the output fades in.
+// window takes their length, the signal state starts afresh (at rest) and the output fades in.
 void TArdentwerker::SwitchToPending() {
   FWorking = FPending;
   StartAfresh();
 }
 
 void TArdentwerker::StartAfresh() {
-  for (TChannel* channel : {&FLeft, &FRight}) {
-    channel->SetRmsTime(FWorking.RmsTime);
-    channel->Clear();
-  }
+  for (TChannel* channel : {&FLeft, &FRight}) channel->SetRmsTime(FWorking.RmsTime);
   StartFadeIn();
 }
 

@@ -5,7 +5,6 @@
 // them behind a fade-out and fade-in so that a switch never clicks.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "common/MultiReadLock.h"
@@ -48,29 +47,14 @@ class TArdentwerker : public TStandaloneEffect {
   // take it again.
   TMultiReadLock& ParamLock() { return FParamLock; }
 
-  // State for inspection (tests, diagnostics). Changed and FadeRequested take the read lock.
-  int32_t Rate() const { return FRate; }
-  int32_t FadeOutLength() const { return FFadeOutLength; }
-  double FadeOutStep() const { return FFadeOutStep; }
-  int32_t FadeInLength() const { return FFadeInLength; }
-  double FadeInStep() const { return FFadeInStep; }
-  bool Changed() const;
-  bool FadeRequested() const;
-  const TChannel& LeftChannel() const { return FLeft; }
-  const TChannel& RightChannel() const { return FRight; }
-  // The settings as the setters left them; the pending and working blocks belong to the audio
-  // thread (read them there, or while no block runs).
-  const TArdentwerkerParams& CurrentParams() const { return FCurrent; }
-  const TArdentwerkerParams& PendingParams() const { return FPending; }
-  const TArdentwerkerParams& WorkingParams() const { return FWorking; }
-  // Samples of silence the chain runs, output held at zero, before each fade-in: the level
-  // window and a quarter second for the filters to settle, but never more than
-  // kMaxSettleLength, which bounds the one-off cost in the block of the switch (about half a
-  // millisecond here) whatever the rate and the window.
-  static constexpr int32_t kMaxSettleLength = 24000;
-  int32_t SettleLength() const { return std::min(FLeft.WindowLength + FRate / 4, kMaxSettleLength); }
+  // Audio thread, between blocks: the RMS of the level window the curves follow, of the louder
+  // channel (the left alone when the blocks are mono).
+  double Level(bool stereo) const;
 
  private:
+  // Reads the private state; defined by the tests.
+  friend struct TArdentwerkerTestAccess;
+
   void RegisterSettings();
   void StoreSetting(double TArdentwerkerParams::*field, float value, bool fade);
   void StoreShift(float value);
@@ -85,6 +69,8 @@ class TArdentwerker : public TStandaloneEffect {
   void Commit(bool fade);
 
   void StartFadeOut();
+  // Puts both channels where silent input with the working settings leaves them, so the
+  // fade-in starts from a chain at rest.
   void SettleOnSilence();
   void StartFadeIn();
   bool FadeOutRunning() const { return FLeft.FadeCount > 0 && !FLeft.FadingIn; }

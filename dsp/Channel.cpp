@@ -38,8 +38,21 @@ void TChannel::Clear() {
   Band4.Clear();
   Band1Post.Clear();
   FadeGain = 0.0;
-  SumSquares = 0.0;
-  LevelSum = 0.0;
-  std::fill(Ring.begin(), Ring.begin() + WindowLength, 0.0f);
+  RefillRing(0.0f);
+}
+
+void TChannel::RefillRing(float square) {
+  RingFill = square;
+  RingFilled = 0;
   RingIndex = 0;
+  // Exact: a float's 24 bits times a count below 2^19 fit a double. (The level would hold the
+  // newest square at full precision; the float's rounding is far below anything audible.)
+  SumSquares = static_cast<double>(square) * WindowLength;
+  LevelSum = SumSquares;
+}
+
+void TChannel::FillRingUpTo(int64_t end) {
+  const int32_t last = static_cast<int32_t>(std::min<int64_t>(end, WindowLength));
+  std::fill(Ring.begin() + RingFilled, Ring.begin() + last, RingFill);
+  RingFilled = last;
 }

@@ -18,8 +18,18 @@ class TChannel {
   // Does not allocate.
   void SetRmsTime(double seconds);
   // Zeroes the filter memories, the fade gain and the window in use. The fade count, step and
-  // direction are the caller's.
+  // direction are the caller's. Does not touch the ring itself (see RefillRing).
   void Clear();
+  // Starts the window afresh with every square equal to `square`, the running sums to match.
+  // The ring itself is written later, ahead of the loop (FillRingAhead): a whole window written
+  // at once would make the block of a switch far slower than the others.
+  void RefillRing(float square);
+  // Before the loop takes `samples` squares from the ring: writes the refill value over the
+  // entries it will reach, and as many again beyond them, so that a refill is done within
+  // half a window. Costs nothing once it is done.
+  void FillRingAhead(int32_t samples) {
+    if (RingFilled < WindowLength) FillRingUpTo(RingFilled + 2 * static_cast<int64_t>(samples));
+  }
 
   int32_t Rate = 0;
   double RmsTime = 0.4;
@@ -47,6 +57,14 @@ class TChannel {
   // chain, and a block boundary changes nothing).
   double LevelSum = 0.0;
   double InvWindow = 1.0;  // 1 / WindowLength
+  // Entries of the window from RingFilled on still hold an earlier window: the loop reaches
+  // them only after FillRingAhead has written RingFill over them (RingIndex <= RingFilled
+  // until RingFilled reaches WindowLength).
+  float RingFill = 0.0f;
+  int32_t RingFilled = 0;
 
   static constexpr double kMaxRmsTime = 0.4;
+
+ private:
+  void FillRingUpTo(int64_t end);
 };

@@ -1,9 +1,12 @@
 // TDenormalGuard: flush-to-zero and denormals-are-zero for the SSE unit while a block runs,
-// restoring the caller's (the host's) mode afterwards.
+// restoring the caller's (the host's) mode afterwards. Each write of the control register
+// stalls the processor's pipeline, so the driver sets it once, around the whole chain; the dsp
+// routines count on it and set nothing themselves.
 //
 // The engine's recursive filters are kept clear of denormals by the FR noise floor on their
 // input and the RMS detector by its constant offset; the guard covers what is left, such as a
-// fade ending in silence or a host that feeds exact zeros.
+// fade ending in silence, a host that feeds exact zeros and the FR unit's filters that never
+// see the noise.
 #pragma once
 
 #include <xmmintrin.h>
@@ -20,11 +23,3 @@ class TDenormalGuard {
   static constexpr unsigned kDenormalsAreZero = 0x0040;
   unsigned FSaved;
 };
-
-// Block routines use SSE2 vectors on the stack. i686 GCC assumes a 16-byte aligned stack, which
-// neither Win32 hosts nor every thread start guarantee, so those routines realign on entry.
-#if defined(__i386__)
-#define KESTRUM_SSE_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define KESTRUM_SSE_ENTRY
-#endif

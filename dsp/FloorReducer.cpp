@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/DenormalGuard.h"
 #include "dsp/Lanes.h"
 
 namespace {
@@ -46,15 +45,16 @@ struct TBiquadChannel {
   TBiquadState& State;
 };
 
-// Biquads held in registers for a block, one or two side by side, with the operations of
-// TBiquadState::Process in the same order (bit-identical results).
+// A whole biquad (coefficients and memories) held in registers for a block, one channel's or
+// two side by side, with the operations of TBiquadState::Process in the same order
+// (bit-identical results).
 template <int Channels>
-class TBiquadLanes {
+class TBiquadFilterLanes {
   using V = Lanes::TValue<Channels>;
 
  public:
   template <typename... TChannels>
-  explicit TBiquadLanes(const TChannels&... channels)
+  explicit TBiquadFilterLanes(const TChannels&... channels)
       : FB0(Lanes::Pack(channels.Coefs.b0...)),
         FB1(Lanes::Pack(channels.Coefs.b1...)),
         FB2(Lanes::Pack(channels.Coefs.b2...)),
@@ -173,8 +173,8 @@ template <typename TIo, typename... TUnits>
 void TFloorReducer::UpsampleLanes(int32_t n, const TIo& io, TUnits&... units) {
   using namespace Lanes;
   using V = TValue<TIo::Channels>;
-  TBiquadLanes<TIo::Channels> cut(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
-  TBiquadLanes<TIo::Channels> boost(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
+  TBiquadFilterLanes<TIo::Channels> cut(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
+  TBiquadFilterLanes<TIo::Channels> boost(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
   THalfBandLanes<kHalfBandSectionCount, TIo::Channels> up(units.FUpFilter...);
   const V two = Splat<TIo::Channels>(2.0);
   const V zero = Splat<TIo::Channels>(0.0);
@@ -206,27 +206,18 @@ void TFloorReducer::DownsampleLanes(int32_t m, const TIo& io, TUnits&... units) 
   down.Store(units.FDownFilter...);
 }
 
-// Each block entry runs under a denormal guard: the cut filter never gets the noise and the
-// down-sampler gets whatever the engine gives, so after a sound ends in plain silence their
-// decaying memories would otherwise pass through the denormal range.
-KESTRUM_SSE_ENTRY void TFloorReducer::Upsample(int32_t n, float* out, const float* in) {
-  const TDenormalGuard denormalGuard;
-  UpsampleLanes(n, TMonoIo{out, in}, *this);
-}
+void TFloorReducer::Upsample(int32_t n, float* out, const float* in) { UpsampleLanes(n, TMonoIo{out, in}, *this); }
 
-KESTRUM_SSE_ENTRY void TFloorReducer::Downsample(int32_t m, float* out, const float* in) {
-  const TDenormalGuard denormalGuard;
+void TFloorReducer::Downsample(int32_t m, float* out, const float* in) {
   DownsampleLanes(m, TMonoIo{out, in}, *this);
 }
 
-KESTRUM_SSE_ENTRY void TFloorReducer::UpsampleStereo(TFloorReducer& left, TFloorReducer& right, int32_t n, float* outL,
-                                                     float* outR, const float* inL, const float* inR) {
-  const TDenormalGuard denormalGuard;
+void TFloorReducer::UpsampleStereo(TFloorReducer& left, TFloorReducer& right, int32_t n, float* outL, float* outR,
+                                   const float* inL, const float* inR) {
   UpsampleLanes(n, TStereoIo{outL, outR, inL, inR}, left, right);
 }
 
-KESTRUM_SSE_ENTRY void TFloorReducer::DownsampleStereo(TFloorReducer& left, TFloorReducer& right, int32_t m,
-                                                       float* outL, float* outR, const float* inL, const float* inR) {
-  const TDenormalGuard denormalGuard;
+void TFloorReducer::DownsampleStereo(TFloorReducer& left, TFloorReducer& right, int32_t m, float* outL, float* outR,
+                                     const float* inL, const float* inR) {
   DownsampleLanes(m, TStereoIo{outL, outR, inL, inR}, left, right);
 }

@@ -23,14 +23,9 @@ class TFloorReducer {
   void SetFreq(double hz) { FFreq.store(hz, std::memory_order_relaxed); }
   void SetBandwidth(double octaves) { FBandwidth.store(octaves, std::memory_order_relaxed); }
   void SetGain(double db) { FGain.store(db, std::memory_order_relaxed); }
-  double Freq() const { return FFreq.load(std::memory_order_relaxed); }
-  double Bandwidth() const { return FBandwidth.load(std::memory_order_relaxed); }
-  double Gain() const { return FGain.load(std::memory_order_relaxed); }
 
   // State of the noise generator; the driver seeds each channel differently before processing.
   void SetSeed(uint32_t seed) { FSeed = seed; }
-  uint32_t Seed() const { return FSeed; }
-  int32_t Rate() const { return FRate; }
 
   // Audio thread (or while processing is suspended); never blocks or allocates.
   void UpdateCoefficients();
@@ -38,11 +33,14 @@ class TFloorReducer {
   // While processing is suspended: takes the new host rate and starts from silence.
   void SetSampleRate(int32_t rate);
 
-  // Audio thread; never blocks or allocates. Upsample writes 2n samples from n (NaN and infinite
-  // samples count as silence, others are clamped to +-1e6). It reads in[k] before writing
-  // out[2k] and out[2k + 1], so the input may sit in the upper half of the output
+  // Audio thread; never blocks or allocates. Upsample writes 2n samples from n (NaN and
+  // infinite samples count as silence, others are clamped to +-32). It reads in[k] before
+  // writing out[2k] and out[2k + 1], so the input may sit in the upper half of the output
   // (in == out + n) but must not otherwise overlap it. Downsample writes m samples from 2m and
   // reads in[2k], in[2k + 1] before writing out[k], so it may work in place.
+  // The caller keeps denormals flushed (TDenormalGuard): the cut filter never gets the noise
+  // and the down-sampler gets whatever the engine gives, so after a sound ends in plain
+  // silence their decaying memories would pass through the denormal range.
   void Upsample(int32_t n, float* out, const float* in);
   void Downsample(int32_t m, float* out, const float* in);
 
@@ -54,15 +52,14 @@ class TFloorReducer {
   static void DownsampleStereo(TFloorReducer& left, TFloorReducer& right, int32_t m, float* outL, float* outR,
                                const float* inL, const float* inR);
 
-  // Inspection for tests and diagnostics.
-  const TBiquadCoefs& CutCoefs() const { return FCutCoefs; }
-  const TBiquadCoefs& BoostCoefs() const { return FBoostCoefs; }
-  const TBiquadState& CutState() const { return FCutState; }
-  const TBiquadState& BoostState() const { return FBoostState; }
-  const THalfBandFilter& UpFilter() const { return FUpFilter; }
-  const THalfBandFilter& DownFilter() const { return FDownFilter; }
-
  private:
+  // Reads the private state; defined by the tests.
+  friend struct TFloorReducerTestAccess;
+
+  double Freq() const { return FFreq.load(std::memory_order_relaxed); }
+  double Bandwidth() const { return FBandwidth.load(std::memory_order_relaxed); }
+  double Gain() const { return FGain.load(std::memory_order_relaxed); }
+
   // The per-sample loops, written once for one unit or two side by side (see dsp/Lanes.h).
   template <typename TIo, typename... TUnits>
   static void UpsampleLanes(int32_t n, const TIo& io, TUnits&... units);

@@ -41,6 +41,30 @@ inline double LimitedOutput(double x) {
   return below > -kMaxOutput ? below : -kMaxOutput;
 }
 
+// The resting level is found by stepping from silence towards it (see RestingState); the
+// steps stop when they move it by less than this fraction, or after kMaxRestSteps.
+constexpr double kRestTolerance = 1e-13;
+constexpr int kMaxRestSteps = 256;
+
+// The bias when the level window holds squares of RMS `root` (the per-sample loop's formula
+// with the mean written as root * root).
+double BiasAtLevel(const TSaturationConstants& k, double root) {
+  return k.BiasConst + k.BiasSquare * (root * root) + k.BiasLinear * root;
+}
+
+// The first stage's output at that level on silent input: the bias alone, shaped.
+double FirstStageOnSilence(const TSaturationConstants& k, double root) {
+  return Shape(k, BiasAtLevel(k, root), CurveScale(k, root));
+}
+
+// A filter that has long had the constant x at its input: its memories hold x and x times its
+// gain at 0 Hz.
+TBiquadState SteadyOnConstant(const TBiquadCoefs& c, double x) {
+  const double gain = (c.b0 + c.b1 + c.b2) / (1.0 + c.a1 + c.a2);
+  const double y = std::isfinite(gain) ? x * gain : 0.0;
+  return TBiquadState{x, x, y, y};
+}
+
 inline int32_t NextRingIndex(int32_t index, int32_t lastIndex) { return index == lastIndex ? 0 : index + 1; }
 
 // The loop takes the square root of the sum itself, with 1 / sqrt(WindowLength) folded into the
@@ -88,8 +112,46 @@ TSaturationConstants SaturationConstants(const TArdentwerkerParams& p) {
   return k;
 }
 
+// On silence the level window's RMS r comes to rest where the first stage, biased and curved
+// as r makes it, gives samples of magnitude r again. From an empty window the level climbs from
+// 0 to the lowest such point; stepping r -> |first stage (r)| from 0 reaches the same one, and
+// fast: for every model and drive the stage's slope there lies within +-0.6, so each step
+// leaves at most 0.6 of the distance (some 60 steps to full precision). The rest of the chain
+// then only carries constants.
+TRestingState RestingState(const TArdentwerkerParams& p, const TSaturationConstants& k) {
+  double root = 0.0;
+  for (int step = 0; step < kMaxRestSteps; ++step) {
+    const double next = std::fabs(FirstStageOnSilence(k, root));
+    if (RunsAway(next * next)) return TRestingState{};
+    const bool settled = std::fabs(next - root) <= kRestTolerance * next;
+    root = next;
+    if (settled) break;
+  }
+  const double shaped = FirstStageOnSilence(k, root);
+  TRestingState rest;
+  rest.Square = static_cast<float>(shaped * shaped);
+  rest.Band2 = SteadyOnConstant(p.Band2, -shaped);
+  rest.Band3 = SteadyOnConstant(p.Band3, rest.Band2.y1);
+  rest.Band4 = SteadyOnConstant(p.Band4, rest.Band3.y1);
+  const double z = Shape(k, rest.Band4.y1 + BiasAtLevel(k, root), CurveScale(k, root)) * k.MakeUp;
+  rest.Band1Post = SteadyOnConstant(p.Band1Post, z);
+  rest.HighPass = SteadyOnConstant(p.HighPass, rest.Band1Post.y1);
+  return rest;
+}
+
+void SettleAtRest(TChannel& channel, const TRestingState& rest) {
+  channel.Band1Pre.Clear();
+  channel.Band2 = rest.Band2;
+  channel.Band3 = rest.Band3;
+  channel.Band4 = rest.Band4;
+  channel.Band1Post = rest.Band1Post;
+  channel.HighPass = rest.HighPass;
+  channel.RefillRing(rest.Square);
+}
+
 bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
                     const float* in, float* out) {
+  channel.FillRingAhead(n);
   TBiquadState pre = channel.Band1Pre, band2 = channel.Band2, band3 = channel.Band3, band4 = channel.Band4;
   TBiquadState post = channel.Band1Post, highPass = channel.HighPass;
   float* const ring = channel.Ring.data();
@@ -171,10 +233,11 @@ inline void StorePair(__m128 narrowed, float* left, float* right) {
 
 inline void StorePair(__m128d v, float* left, float* right) { StorePair(_mm_cvtpd_ps(v), left, right); }
 
-struct TBiquadLanes {
+// One coefficient set in both lanes; the memories live in a cascade (TBiquadCascadeLanes).
+struct TBiquadCoefsLanes {
   __m128d b0, b1, b2, a1, a2;
 
-  explicit TBiquadLanes(const TBiquadCoefs& c)
+  explicit TBiquadCoefsLanes(const TBiquadCoefs& c)
       : b0(Both(c.b0)), b1(Both(c.b1)), b2(Both(c.b2)), a1(Both(c.a1)), a2(Both(c.a2)) {}
 };
 
@@ -195,7 +258,7 @@ struct TBiquadCascadeLanes {
     }
   }
 
-  __m128d Process(const TBiquadLanes (&c)[N], __m128d x) {
+  __m128d Process(const TBiquadCoefsLanes (&c)[N], __m128d x) {
     __m128d in = x, in1 = x1, in2 = x2;
     for (int k = 0; k < N; ++k) {
       __m128d y = _mm_add_pd(_mm_mul_pd(c[k].b0, in), _mm_mul_pd(c[k].b1, in1));
@@ -284,9 +347,10 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
   TBiquadState* const bandsRight[3] = {&right.Band2, &right.Band3, &right.Band4};
   TBiquadState* const outputLeft[2] = {&left.Band1Post, &left.HighPass};
   TBiquadState* const outputRight[2] = {&right.Band1Post, &right.HighPass};
-  const TBiquadLanes preCoefs[1] = {TBiquadLanes(p.Band1Pre)};
-  const TBiquadLanes bandCoefs[3] = {TBiquadLanes(p.Band2), TBiquadLanes(p.Band3), TBiquadLanes(p.Band4)};
-  const TBiquadLanes outputCoefs[2] = {TBiquadLanes(p.Band1Post), TBiquadLanes(p.HighPass)};
+  const TBiquadCoefsLanes preCoefs[1] = {TBiquadCoefsLanes(p.Band1Pre)};
+  const TBiquadCoefsLanes bandCoefs[3] = {TBiquadCoefsLanes(p.Band2), TBiquadCoefsLanes(p.Band3),
+                                          TBiquadCoefsLanes(p.Band4)};
+  const TBiquadCoefsLanes outputCoefs[2] = {TBiquadCoefsLanes(p.Band1Post), TBiquadCoefsLanes(p.HighPass)};
   TBiquadCascadeLanes<1> pre(preLeft, preRight);
   TBiquadCascadeLanes<3> bands(bandsLeft, bandsRight);
   TBiquadCascadeLanes<2> output(outputLeft, outputRight);
@@ -372,6 +436,8 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
 
 bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
                         int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+  left.FillRingAhead(n);
+  right.FillRingAhead(n);
   bool ranAway = false;
   // The two fades normally run in step; they differ only after mono blocks, which advance the
   // left channel alone.

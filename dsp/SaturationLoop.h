@@ -1,6 +1,6 @@
 // The saturation engine's per-sample loop: one channel in plain scalar code, or both channels at
 // once in the two lanes of SSE2 vectors. Both forms do the same operations in the same order,
-// so they give the same samples bit for bit.
+// so they give the same samples bit for bit. Also where the loop comes to rest on silence.
 //
 // The RMS level of the first stage's output feeds back into the bias and curve of the next
 // sample, so each sample waits for the previous one: the time per sample is the length of that
@@ -56,6 +56,22 @@ inline double Shape(const TSaturationConstants& k, double v, double q) {
   const double knee = v <= k.Shift ? (v * v) * (k.KneeLinear - k.KneeSquare * v) : v;
   return v + q * (knee * (k.CurveSlope * v + k.CurveOffset));
 }
+
+// Where a channel comes to rest on silent input with one set of settings: the level window
+// full of the first stage's square, and each filter carrying the constant it then passes on
+// (the high-pass passes none). Default-constructed it is the cleared state.
+struct TRestingState {
+  float Square = 0.0f;  // the first stage's output squared, as the ring keeps it
+  TBiquadState Band2, Band3, Band4, Band1Post, HighPass;
+};
+
+// Any thread; no allocation, no lock, at most a few hundred evaluations of the curve. Curves
+// that run away even on silence have no resting state: the answer is then the cleared state.
+TRestingState RestingState(const TArdentwerkerParams& params, const TSaturationConstants& k);
+
+// Puts the channel's filter memories and level window in the resting state (the window at its
+// present length). The fade is the caller's.
+void SettleAtRest(TChannel& channel, const TRestingState& rest);
 
 // Audio thread; no allocation, no lock. Runs n samples of one channel (in may equal out).
 // Answers true when the curves ran away (the samples and the channel state are then

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/StackAlign.h"
 #include "common/TimeOfDay.h"
 #include "dsp/DenormalGuard.h"
 #include "dsp/SaturationModels.h"
@@ -40,24 +41,9 @@ float PeakOf(const float* samples, int32_t count) {
   return peak;
 }
 
-double RmsLevel(const TChannel& channel) { return std::sqrt(std::max(0.0, channel.SumSquares * channel.InvWindow)); }
-
 void AddInto(float* out, const float* add, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] += add[i];
 }
-
-class TReadTry {
- public:
-  explicit TReadTry(TMultiReadLock& lock) : FLock(lock), FHeld(lock.TryBeginRead()) {}
-  ~TReadTry() {
-    if (FHeld) FLock.EndRead();
-  }
-  bool Held() const { return FHeld; }
-
- private:
-  TMultiReadLock& FLock;
-  bool FHeld;
-};
 
 }  // namespace
 
@@ -140,10 +126,8 @@ void TProcessDriver::SetBlockSize(int32_t blockSize) {
 // The engine starts afresh and fades in, as after a suspend. That needs the engine's settings
 // lock: a parameter thread holding it right now only moves the restart to a later piece.
 void TProcessDriver::RestartStuckEngine() {
-  TMultiReadLock& lock = FEngine->ParamLock();
-  if (!lock.TryBeginWrite()) return;
-  FEngine->Reset();
-  lock.EndWrite();
+  const TTryWriteGuard guard(FEngine->ParamLock());
+  if (guard.Held()) FEngine->Reset();
 }
 
 void TProcessDriver::WatchForStuckEngine(float inputPeak, int32_t n, bool stereo) {
@@ -153,10 +137,7 @@ void TProcessDriver::WatchForStuckEngine(float inputPeak, int32_t n, bool stereo
   }
   FSilentFrames += n;
   if (FSilentFrames < FStuckAfterFrames) return;
-  const TArdentwerker& engine = *FEngine;
-  const bool stuck = RmsLevel(engine.LeftChannel()) > kStuckLevel ||
-                     (stereo && RmsLevel(engine.RightChannel()) > kStuckLevel);
-  if (!stuck) return;
+  if (!(FEngine->Level(stereo) > kStuckLevel)) return;
   RestartStuckEngine();
   FSilentFrames = 0;
 }
@@ -220,9 +201,9 @@ void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int
 // runs one empty piece, so pending settings are taken at its boundary.
 template <typename TRunPiece>
 void TProcessDriver::ProcessInPieces(const TVSTEffectOnProcessRecord& record, TRunPiece runPiece) {
-  TReadTry state(FStateLock);
+  const TTryReadGuard state(FStateLock);
   if (!state.Held()) return Silence(record, 2);
-  TDenormalGuard denormals;
+  const TDenormalGuard denormals;
   const bool replacing = record.Replacing != 0;
   int32_t done = 0;
   do {
@@ -232,14 +213,14 @@ void TProcessDriver::ProcessInPieces(const TVSTEffectOnProcessRecord& record, TR
   } while (done < record.SampleFrames);
 }
 
-KESTRUM_SSE_ENTRY void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRecord& record) {
+KESTRUM_REALIGN_STACK void TProcessDriver::ProcessStereo(const TVSTEffectOnProcessRecord& record) {
   ProcessInPieces(record, [&](int32_t at, int32_t n, bool replacing) {
     RunStereoPiece(record.Inputs[0] + at, record.Inputs[1] + at, record.Outputs[0] + at, record.Outputs[1] + at, n,
                    replacing);
   });
 }
 
-KESTRUM_SSE_ENTRY void TProcessDriver::ProcessMono(const TVSTEffectOnProcessRecord& record) {
+KESTRUM_REALIGN_STACK void TProcessDriver::ProcessMono(const TVSTEffectOnProcessRecord& record) {
   ProcessInPieces(record, [&](int32_t at, int32_t n, bool replacing) {
     RunMonoPiece(record.Inputs[0] + at, record.Outputs[0] + at, record.Outputs[1] + at, n, replacing);
   });

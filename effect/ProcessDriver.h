@@ -41,16 +41,16 @@ class TProcessDriver {
   // Audio thread; never allocates, never waits. Two inputs, two outputs; or one source for
   // both outputs (mono). replacing: overwrite the outputs, else add to them. Blocks longer
   // than the scratch buffer are processed in pieces. (The engine itself silences a block whose
-  // curves run away and starts afresh, so the output stays finite and comes back.)
+  // curves run away and starts afresh, so the output stays finite and comes back.) The
+  // whole chain runs with denormals flushed and on a realigned stack: a thread of unknown
+  // origin arrives here.
   void ProcessStereo(const TVSTEffectOnProcessRecord& record);
   void ProcessMono(const TVSTEffectOnProcessRecord& record);
 
-  TArdentwerker& Engine() { return *FEngine; }
-  TFloorReducer& ReducerL() { return *FReducerL; }
-  TFloorReducer& ReducerR() { return *FReducerR; }
-  int32_t ScratchFrames() const { return FScratchFrames; }
-
  private:
+  // Reads the private state; defined by the tests.
+  friend struct TProcessDriverTestAccess;
+
   template <typename TRunPiece>
   void ProcessInPieces(const TVSTEffectOnProcessRecord& record, TRunPiece runPiece);
   void AllocateScratch(int32_t blockSize);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "common/StackAlign.h"
@@ -13,8 +14,18 @@
 // an error of ours into a message box and a neutral answer, so the host never sees an exception.
 namespace {
 
-std::string EntryFailureText(const char* entry, const EPluginError& error) {
-  return std::string("Exception during \"") + entry + "\": " + error.Message();
+std::string NoDetails() { return std::string(); }
+
+// Runs one host call; any exception is shown with the entry's name (and the details the entry
+// adds) and answered with the neutral value: nothing may leave through the C boundary.
+template <typename TResult, typename TCall, typename TDetails = std::string (*)()>
+TResult Guarded(const char* entry, TResult neutral, TCall&& call, TDetails details = NoDetails) {
+  try {
+    return call();
+  } catch (...) {
+    ShowPluginMessage(std::string("Exception during \"") + entry + "\": " + HandledErrorText() + details());
+  }
+  return neutral;
 }
 
 // Host's UI thread (some hosts use a worker thread; rate, block-size and suspend requests may
@@ -24,43 +35,36 @@ VstIntPtr VSTCALLBACK KESTRUM_REALIGN_STACK dispatchEffectClass(AEffect* e, VstI
                                                              VstIntPtr value, void* ptr, float opt) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0;
-  try {
-    if (opcode == effClose) {
-      effect->dispatcher(opcode, index, value, ptr, opt);
-      delete effect;
-      return 1;
-    }
-    return effect->dispatcher(opcode, index, value, ptr, opt);
-  } catch (const EPluginError& error) {
-    ShowPluginMessage(EntryFailureText("dispatchEffectClass", error) + " (" + std::to_string(opcode) + " " +
-                      std::to_string(index) + " " + std::to_string(value) + ")");
-    return 0;
-  }
+  const auto details = [&] {
+    return " (" + std::to_string(opcode) + " " + std::to_string(index) + " " + std::to_string(value) + ")";
+  };
+  return Guarded<VstIntPtr>(
+      "dispatchEffectClass", 0,
+      [&]() -> VstIntPtr {
+        if (opcode == effClose) {
+          effect->dispatcher(opcode, index, value, ptr, opt);
+          delete effect;
+          return 1;
+        }
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+      },
+      details);
 }
 
 // Any thread, the audio thread included. Never blocks, never allocates: the value is an atomic.
 float VSTCALLBACK KESTRUM_REALIGN_STACK getParameterClass(AEffect* e, VstInt32 index) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0.0f;
-  try {
-    return effect->getParameter(index);
-  } catch (const EPluginError& error) {
-    ShowPluginMessage(EntryFailureText("getParameterClass", error));
-    return 0.0f;
-  }
+  return Guarded("getParameterClass", 0.0f, [&] { return effect->getParameter(index); });
 }
 
 // Any thread, often the audio thread (automation). Never allocates and never waits for a
-// processing block; it may wait for another thread's parameter write to finish storing the
-// engine's settings (a copy of a few hundred bytes).
+// processing block or for another thread writing the same parameter; it may wait for another
+// parameter's write to finish storing the engine's settings (a copy of a few hundred bytes).
 void VSTCALLBACK KESTRUM_REALIGN_STACK setParameterClass(AEffect* e, VstInt32 index, float value) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
-  try {
-    effect->setParameter(index, value);
-  } catch (const EPluginError& error) {
-    ShowPluginMessage(EntryFailureText("setParameterClass", error));
-  }
+  Guarded("setParameterClass", 0, [&] { return effect->setParameter(index, value), 0; });
 }
 
 // The audio thread, for the two processing entries. Never blocks, never allocates: settings
@@ -70,22 +74,14 @@ void VSTCALLBACK KESTRUM_REALIGN_STACK processClass(AEffect* e, float** inputs, 
                                                 VstInt32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
-  try {
-    effect->process(inputs, outputs, sampleFrames);
-  } catch (const EPluginError& error) {
-    ShowPluginMessage(EntryFailureText("processClass", error));
-  }
+  Guarded("processClass", 0, [&] { return effect->process(inputs, outputs, sampleFrames), 0; });
 }
 
 void VSTCALLBACK KESTRUM_REALIGN_STACK processClassReplacing(AEffect* e, float** inputs, float** outputs,
                                                          VstInt32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return;
-  try {
-    effect->processReplacing(inputs, outputs, sampleFrames);
-  } catch (const EPluginError& error) {
-    ShowPluginMessage(EntryFailureText("processClassReplacing", error));
-  }
+  Guarded("processClassReplacing", 0, [&] { return effect->processReplacing(inputs, outputs, sampleFrames), 0; });
 }
 
 bool IsWithinInt32(VstIntPtr value) { return value >= INT32_MIN && value <= INT32_MAX; }

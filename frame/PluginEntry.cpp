@@ -33,8 +33,8 @@ void LibraryAttach(std::unique_ptr<TLibraryDataModule> (*createDataModule)()) {
   SharedDataModule = nullptr;
   try {
     SharedDataModule = createDataModule().release();
-  } catch (const EPluginError& error) {
-    ShowPluginMessage("Exception during creation of plug-in data module: " + error.Message());
+  } catch (...) {
+    ShowPluginMessage("Exception during creation of plug-in data module: " + HandledErrorText());
   }
 }
 
@@ -55,8 +55,8 @@ AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFa
   try {
     dataModule = factory.CreateDataModule();
     if (!dataModule) throw EPluginError("no data module was created");
-  } catch (const EPluginError& error) {
-    ShowPluginMessage("Exception during plug-in's params creation: " + error.Message());
+  } catch (...) {
+    ShowPluginMessage("Exception during plug-in's params creation: " + HandledErrorText());
     return nullptr;
   }
 
@@ -65,8 +65,8 @@ AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFa
     // still owns it here and releases it on the way out.
     AudioEffect* effect = factory.CreateEffect(audioMaster, dataModule);
     return effect->getAeffect();
-  } catch (const EPluginError& error) {
-    ShowPluginMessage("Exception during plug-in creation: " + error.Message());
+  } catch (...) {
+    ShowPluginMessage("Exception during plug-in creation: " + HandledErrorText());
     return nullptr;
   }
 }

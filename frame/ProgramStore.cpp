@@ -35,6 +35,7 @@ TProgramStore::TProgramStore(TVSTParameterHost& paramHost)
       CopyHostText(NameCell(i), paramHost.DefaultProgramName, kStoredNameLength);
     }
   }
+  FLoadImage.assign(static_cast<size_t>(FProgramSize), 0);
   FSpareSlot = Slot(FProgramCount - 1);
   FScratchSlot = FBank.data() + FBankSize;
 }
@@ -57,21 +58,54 @@ void TProgramStore::FillDefaultProgram(uint8_t* slot) {
 }
 
 void TProgramStore::SaveProgram(uint8_t* slot) {
+  if (Loading()) {
+    // The live values are half loaded: the state is the one being loaded. Reserved cells stay.
+    const size_t cells = static_cast<size_t>(ChunkLayout::kCellSize * FParameterCells);
+    const size_t chunkOffset = static_cast<size_t>(ChunkLayout::kCellSize * FCellCount);
+    std::memcpy(slot, FLoadImage.data(), cells);
+    if (FParamHost.OnGetChunk && FParamHost.OnGetChunkSize)
+      std::memcpy(slot + chunkOffset, FLoadImage.data() + chunkOffset, static_cast<size_t>(FChunkDataSize));
+    return;
+  }
   for (int32_t i = 0; i < FParameterCells; ++i) LittleEndian::StoreFloat(slot + ChunkLayout::kCellSize * i, FParamHost.Parameters[i].NormalizedValue());
   if (FParamHost.OnGetChunk && FParamHost.OnGetChunkSize) FParamHost.OnGetChunk(slot + ChunkLayout::kCellSize * FCellCount);
 }
 
 void TProgramStore::LoadProgram(const uint8_t* slot) {
-  // The effect's own bytes first, so the model is in place before the values arrive.
-  if (FParamHost.OnSetChunk) FParamHost.OnSetChunk(slot + ChunkLayout::kCellSize * FCellCount);
-  for (int32_t i = 0; i < FParameterCells; ++i)
-    FParamHost.Parameters[i].RequestNormalizedValue(LittleEndian::LoadFloat(slot + ChunkLayout::kCellSize * i));
+  if (slot != FLoadImage.data()) std::memcpy(FLoadImage.data(), slot, static_cast<size_t>(FProgramSize));
+  if (Loading()) {
+    FRestartLoad = true;  // the load running further up the stack takes the new image
+    return;
+  }
+  struct TLoadScope {
+    int32_t& Depth;
+    explicit TLoadScope(int32_t& depth) : Depth(depth) { ++Depth; }
+    ~TLoadScope() { --Depth; }
+  } scope(FLoadDepth);
+  do {
+    FRestartLoad = false;
+    ApplyLoadImage();
+  } while (FRestartLoad);
+}
+
+// The effect's own bytes first, so the model is in place before the values arrive; each changed
+// value is reported to the host, whose callbacks may replace the image (then we stop early).
+void TProgramStore::ApplyLoadImage() {
+  const uint8_t* image = FLoadImage.data();
+  if (FParamHost.OnSetChunk) FParamHost.OnSetChunk(image + ChunkLayout::kCellSize * FCellCount);
+  for (int32_t i = 0; i < FParameterCells && !FRestartLoad; ++i)
+    FParamHost.Parameters[i].RequestNormalizedValue(LittleEndian::LoadFloat(image + ChunkLayout::kCellSize * i));
+}
+
+int32_t TProgramStore::ClampProgram(int32_t program) const {
+  return program < 0 ? -1 : std::min(program, FProgramCount - 2);
 }
 
 void TProgramStore::SetProgram(int32_t program) {
+  program = ClampProgram(program);
   if (program < 0) return;
-  program = std::min(program, FProgramCount - 2);
   if (FCurrentProgram != -1) SaveProgram(FCurrentSlot);
+  // Current first: every answer inside the load's notices is about the program being loaded.
   FCurrentProgram = program;
   FCurrentSlot = Slot(program);
   LoadProgram(FCurrentSlot);
@@ -108,8 +142,11 @@ void TProgramStore::CopyToSpare() { SaveProgram(FSpareSlot); }
 
 void TProgramStore::ExchangeWithSpare() {
   SaveProgram(FScratchSlot);
-  LoadProgram(FSpareSlot);
+  // The spare takes the live settings before the load's notices, so a host saving the bank
+  // from inside one already sees the exchange done.
+  std::memcpy(FLoadImage.data(), FSpareSlot, static_cast<size_t>(FProgramSize));
   std::memcpy(FSpareSlot, FScratchSlot, static_cast<size_t>(FProgramSize));
+  LoadProgram(FLoadImage.data());
 }
 
 void TProgramStore::ResetProgram() {

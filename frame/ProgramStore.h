@@ -6,6 +6,12 @@
 //
 // The live state is the parameter set plus ChunkData; a slot is only a copy, brought up to
 // date when its program is left and when a chunk is requested.
+//
+// Loading tells the host of every changed parameter, and hosts call back from inside those
+// notices (to save state, rename, even switch programs). So a load first copies what it loads
+// (the load image); while it runs, anything that saves the live state saves the image instead,
+// and a load requested from inside a notice replaces the image and makes the running load start
+// over from it. Whatever the host does in between, a load ends on exactly one whole program.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +38,10 @@ class TProgramStore {
   // -1 until the first program is loaded.
   int32_t CurrentProgram() const { return FCurrentProgram; }
 
-  // Leaves the current program (saving its values) and loads another. Numbers past the last
-  // visible program select the last one; negative numbers are ignored.
+  // The program SetProgram(program) selects: numbers past the last visible program select the
+  // last one; negative numbers answer -1 (ignored).
+  int32_t ClampProgram(int32_t program) const;
+  // Leaves the current program (saving its values) and loads another (see ClampProgram).
   void SetProgram(int32_t program);
   std::string ProgramName(int32_t program) const;
   // The current program's name: the cell is cleared and at most 40 characters are kept.
@@ -61,6 +69,8 @@ class TProgramStore {
   void FillDefaultProgram(uint8_t* slot);
   void SaveProgram(uint8_t* slot);
   void LoadProgram(const uint8_t* slot);
+  void ApplyLoadImage();
+  bool Loading() const { return FLoadDepth > 0; }
 
   TVSTParameterHost& FParamHost;
   int32_t FProgramCount;
@@ -74,4 +84,7 @@ class TProgramStore {
   uint8_t* FSpareSlot = nullptr;
   uint8_t* FScratchSlot = nullptr;
   int32_t FCurrentProgram = -1;
+  std::vector<uint8_t> FLoadImage;  // what the running load applies
+  int32_t FLoadDepth = 0;
+  bool FRestartLoad = false;  // a nested load replaced the image
 };

@@ -81,7 +81,6 @@ TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<
   EffectProcessor->SetVSTParamHost(ParamHost);
   FProgramStore = std::make_unique<TProgramStore>(*ParamHost);
 
-  curProgram = -1;
   setProgram(0);
   ApplyHostSettings();
   if (EffectProcessor->HasEditor) setEditor(new TVSTEditorBase(this, EffectProcessor, ParamHost));
@@ -172,9 +171,12 @@ void TVSTEffectBase::getParameterName(VstInt32 index, char* text) {
 }
 
 void TVSTEffectBase::setProgram(VstInt32 program) {
-  if (program < 0) return;
-  FProgramStore->SetProgram(program);
-  curProgram = FProgramStore->CurrentProgram();
+  const VstInt32 target = FProgramStore->ClampProgram(program);
+  if (target < 0) return;
+  // Set before the load, so that a host asking from inside the load's notices hears of the
+  // program being loaded; a program change made inside them is the one that stays.
+  curProgram = target;
+  FProgramStore->SetProgram(target);
 }
 
 void TVSTEffectBase::setProgramName(char* name) { FProgramStore->SetProgramName(name); }

@@ -59,8 +59,24 @@ float TVSTParameter::NormalizedOf(int32_t value) const {
   return static_cast<float>(static_cast<double>(value - minValue) / static_cast<double>(maxValue - minValue));
 }
 
+// Threads that write one parameter at once (host automation, the host's own slider, the editor)
+// never wait for each other: a writer that finds another at work leaves its value in
+// FPendingValue, and the thread at work applies it before it leaves. The value written last is
+// applied last, whole (integer, normalised and real value, text, events), so the parameter and
+// the engine end on it.
 void TVSTParameter::SetCurValue(int32_t value) {
-  value = std::clamp(value, MinValue(), MaxValue());
+  FPendingValue.store(std::clamp(value, MinValue(), MaxValue()), std::memory_order_release);
+  while (!FWriting.exchange(true, std::memory_order_acquire)) {
+    for (int64_t pending; (pending = FPendingValue.exchange(kNoPendingValue, std::memory_order_acq_rel)) !=
+                          kNoPendingValue;)
+      ApplyCurValue(static_cast<int32_t>(pending));
+    FWriting.store(false, std::memory_order_release);
+    // A value left while we were finishing would otherwise wait for the next writer.
+    if (FPendingValue.load(std::memory_order_acquire) == kNoPendingValue) return;
+  }
+}
+
+void TVSTParameter::ApplyCurValue(int32_t value) {
   if (value == CurValue()) return;
   FCurValue.store(value, std::memory_order_release);
   FNormalizedValue.store(NormalizedOf(value), std::memory_order_release);
@@ -109,12 +125,14 @@ void TVSTParameter::RecomputeRealValue() {
 
 void TVSTParameter::RecomputeStrValue() { FStrValue.Store(FOnGetStrValue ? FOnGetStrValue(*this) : TParamText()); }
 
-void TVSTParameter::SetNormalizedValue(float value) {
+int32_t TVSTParameter::ValueOfNormalized(float value) const {
   if (value > 1.0f) value = 1.0f;
   if (!(value >= 0.0f)) value = 0.0f;
   const double span = static_cast<double>(static_cast<int64_t>(MaxValue()) - MinValue());
-  SetCurValue(MinValue() + static_cast<int32_t>(std::nearbyint(span * static_cast<double>(value))));
+  return MinValue() + static_cast<int32_t>(std::nearbyint(span * static_cast<double>(value)));
 }
+
+void TVSTParameter::SetNormalizedValue(float value) { SetCurValue(ValueOfNormalized(value)); }
 
 double TVSTParameter::GetDefNormalizedValue() const {
   const int64_t minValue = MinValue();
@@ -136,14 +154,9 @@ void TVSTParameter::RequestValue(int32_t value) {
   host->OnAutomate(*this, NormalizedOf(value));
 }
 
-void TVSTParameter::RequestNormalizedValue(float value) {
-  TVSTParameterHost* host = AutomatingHost();
-  if (!host) return;
-  if (!(value >= 0.0f)) value = 0.0f;
-  if (value > 1.0f) value = 1.0f;
-  if (value == NormalizedValue()) return;
-  host->OnAutomate(*this, value);
-}
+// Compared in the parameter's own steps: a value between two steps (a chunk we did not write)
+// reports the step it lands on, and only when that step differs from the current one.
+void TVSTParameter::RequestNormalizedValue(float value) { RequestValue(ValueOfNormalized(value)); }
 
 // ---------------------------------------------------------------------------------------------
 // TVSTParameters

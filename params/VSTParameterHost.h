@@ -98,6 +98,8 @@ class TVSTParameter {
 
  private:
   float NormalizedOf(int32_t value) const;
+  int32_t ValueOfNormalized(float value) const;
+  void ApplyCurValue(int32_t value);
   void RecomputeRealValue();
   void RecomputeStrValue();
   TVSTParameterHost* AutomatingHost() const;
@@ -117,6 +119,9 @@ class TVSTParameter {
   TVSTParamOnGetStrValue FOnGetStrValue;
   TVSTParamOnGetRealValue FOnGetRealValue;
   std::atomic<bool> FChangeEventsEnabled{false};
+  static constexpr int64_t kNoPendingValue = INT64_MIN;
+  std::atomic<int64_t> FPendingValue{kNoPendingValue};  // a value waiting for the writer at work
+  std::atomic<bool> FWriting{false};                     // a thread is applying values
 };
 
 // The ordered collection of parameters; a parameter's position is the host's parameter index.

@@ -2,7 +2,6 @@
 // vector loop against the scalar one, the fades and hand-over of settings, hostile signals,
 // and two threads using one engine as a host does.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "dsp/Ardentwerker.h"
 #include "dsp/SaturationLoop.h"
 #include "dsp/SaturationModels.h"
+#include "tests/dsp/DspTestAccess.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ class ArdentwerkerTest : public ::testing::Test {
     return block.Left;
   }
   void RunUntilIdle() {
-    for (int guard = 0; guard < 1000 && (engine.LeftChannel().FadeCount > 0 || engine.Changed()); ++guard) Run(512);
+    const TArdentwerkerTestAccess state = Inspect(engine);
+    for (int guard = 0; guard < 1000 && (state.LeftChannel().FadeCount > 0 || state.Changed()); ++guard) Run(512);
   }
   // Creation leaves a fade request (the high-pass commit) that the first change takes; after
   // this the engine is idle at full gain with nothing requested.
@@ -90,7 +91,7 @@ class ArdentwerkerTest : public ::testing::Test {
     engine.SetParam("Dry Gain", 0, -100.0f);
     Run(512);
     RunUntilIdle();
-    ASSERT_FALSE(engine.FadeRequested());
+    ASSERT_FALSE(Inspect(engine).FadeRequested());
   }
 
   TArdentwerker engine{kRate};
@@ -114,24 +115,30 @@ class TPlainChannel {
   TPlainChannel(const TArdentwerkerParams& p, int32_t windowLength, int32_t fadeInLength)
       : P(p), Ring(windowLength, 0.0f), FadeCount(fadeInLength), FadeStep(1.0 / fadeInLength) {}
 
-  // The engine settles on silence, output held at zero, before it fades in.
-  void Settle(int32_t samples) {
-    const int32_t fadeCount = FadeCount;
-    FadeCount = 0;
-    for (int32_t i = 0; i < samples; ++i) Process(0.0f);
-    FadeCount = fadeCount;
-    FadeGain = 0.0;
+  // The engine fades in from a chain at rest on silence: the level where the first stage on
+  // the bias alone gives back samples of that level, and each filter held still on the
+  // constant it then gets.
+  void Rest() {
+    double level = 0.0, w = 0.0;
+    for (int step = 0; step < 500; ++step) {
+      w = -PlainShape(P, Bias(level + 1e-7), level + 1e-7);
+      level = std::fabs(w);
+    }
+    std::fill(Ring.begin(), Ring.end(), static_cast<float>(w * w));
+    Sum = w * w * Ring.size();
+    const double r = level + 1e-7;
+    const double u = HoldStill(Band4, P.Band4, HoldStill(Band3, P.Band3, HoldStill(Band2, P.Band2, w)));
+    HoldStill(HighPass, P.HighPass, HoldStill(Post, P.Band1Post, PlainShape(P, u + Bias(r), r) * MakeUp()));
   }
 
   float Process(float in) {
-    const double s = in, drive = std::pow(10.0, P.Drive / 20.0);
+    const double s = in, drive = Drive();
     const double dry = P.DryGain > -50.0 ? std::pow(10.0, P.DryGain / 20.0) : 0.0;
-    const double makeUpDb = P.Drive >= 0.0 ? P.MakeUpGain + P.Drive * P.BufferGain : P.MakeUpGain;
-    const double makeUp = -2.0 * std::pow(10.0, makeUpDb / 20.0) / drive;
+    const double makeUp = MakeUp();
 
     const double a = Pre.Process(P.Band1Pre, s * drive);
     const double r = std::sqrt(std::max(Sum / Ring.size(), 0.0)) + 1e-7;
-    const double bias = (r * P.BiasMix2) * (r * P.BiasMix2) + r * P.BiasMix + P.ConstBias * P.ConstBiasPolarity * drive;
+    const double bias = Bias(r);
     const double w = -PlainShape(P, a + bias, r);
     Sum = Sum + w * w - Ring[Index];
     Ring[Index] = static_cast<float>(w * w);
@@ -144,6 +151,21 @@ class TPlainChannel {
   }
 
  private:
+  double Drive() const { return std::pow(10.0, P.Drive / 20.0); }
+  double MakeUp() const {
+    const double makeUpDb = P.Drive >= 0.0 ? P.MakeUpGain + P.Drive * P.BufferGain : P.MakeUpGain;
+    return -2.0 * std::pow(10.0, makeUpDb / 20.0) / Drive();
+  }
+  double Bias(double r) const {
+    return (r * P.BiasMix2) * (r * P.BiasMix2) + r * P.BiasMix + P.ConstBias * P.ConstBiasPolarity * Drive();
+  }
+  // Runs the filter on the constant until it holds still (the 12 Hz high-pass takes longest);
+  // answers its output.
+  static double HoldStill(TBiquadState& state, const TBiquadCoefs& c, double x) {
+    for (int i = 0; i < 400000; ++i) state.Process(c, x);
+    return state.y1;
+  }
+
   TArdentwerkerParams P;
   TBiquadState Pre, Band2, Band3, Band4, Post, HighPass;
   std::vector<float> Ring;
@@ -171,11 +193,11 @@ bool HoldsOneModel(const TArdentwerkerParams& p) {
 
 TEST(ArdentwerkerReference, ValuesAt88200Hz) {
   TArdentwerker engine(kRate);
-  EXPECT_EQ(engine.LeftChannel().RingCapacity, 35281);
-  EXPECT_EQ(engine.FadeOutLength(), 6174);
-  EXPECT_EQ(engine.FadeInLength(), 4410);
-  EXPECT_DOUBLE_EQ(engine.FadeOutStep(), 1.0 / 6174);
-  const TBiquadCoefs& hp = engine.CurrentParams().HighPass;
+  EXPECT_EQ(Inspect(engine).LeftChannel().RingCapacity, 35281);
+  EXPECT_EQ(Inspect(engine).FadeOutLength(), 6174);
+  EXPECT_EQ(Inspect(engine).FadeInLength(), 4410);
+  EXPECT_DOUBLE_EQ(Inspect(engine).FadeOutStep(), 1.0 / 6174);
+  const TBiquadCoefs& hp = Inspect(engine).CurrentParams().HighPass;
   EXPECT_NEAR(hp.b0, 0.99940652, 1e-8);
   EXPECT_EQ(hp.b2, hp.b0);
   EXPECT_NEAR(hp.b1, -1.99881304, 1e-8);
@@ -185,25 +207,25 @@ TEST(ArdentwerkerReference, ValuesAt88200Hz) {
   // The window is the whole ring until the first switch, which takes the model's RMS Time.
   ApplySaturationModel(engine, kClassic);
   engine.Restart();
-  EXPECT_EQ(engine.LeftChannel().WindowLength, 35281);
+  EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, 35281);
   std::vector<float> silence(8192, 0.0f);
   TEngineBlock block;
   block.Inputs[0] = block.Inputs[1] = block.Outputs[0] = block.Outputs[1] = silence.data();
   block.SampleFrames = 8192;
   engine.SetParam("Drive", 0, 1.0f);
   engine.ProcessStereo(block);
-  EXPECT_EQ(engine.LeftChannel().WindowLength, 1641);
-  EXPECT_EQ(engine.RightChannel().LastIndex, 1640);
+  EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, 1641);
+  EXPECT_EQ(Inspect(engine).RightChannel().LastIndex, 1640);
 
   engine.SetSampleRate(44100);  // halves round to even: 3087 and 2205
-  EXPECT_EQ(engine.FadeOutLength(), 3087);
-  EXPECT_EQ(engine.FadeInLength(), 2205);
+  EXPECT_EQ(Inspect(engine).FadeOutLength(), 3087);
+  EXPECT_EQ(Inspect(engine).FadeInLength(), 2205);
 }
 
 TEST(ArdentwerkerReference, ShapeValuesAndThePlainCurve) {
   TArdentwerker engine(kRate);
   ApplySaturationModel(engine, kClassic);
-  const TSaturationConstants classic = SaturationConstants(engine.CurrentParams());
+  const TSaturationConstants classic = SaturationConstants(Inspect(engine).CurrentParams());
   const double silent = CurveScale(classic, 0.0);  // r = 1e-7
   EXPECT_NEAR(Shape(classic, 1.0, silent), 1.7975358, 1e-6);
   EXPECT_NEAR(Shape(classic, 2.0, silent), 5.1858833, 1e-6);
@@ -215,7 +237,7 @@ TEST(ArdentwerkerReference, ShapeValuesAndThePlainCurve) {
   // cancellation for small v; the engine's multiplied-out form does not.
   for (int model = 0; model < ModelCount; ++model) {
     ApplySaturationModel(engine, model);
-    const TArdentwerkerParams& p = engine.CurrentParams();
+    const TArdentwerkerParams& p = Inspect(engine).CurrentParams();
     const TSaturationConstants k = SaturationConstants(p);
     for (double r : {1e-7, 0.5, 3.0}) {
       for (double v = 1e-4; v < 4.0 * p.Shift; v *= 1.37) {
@@ -236,8 +258,9 @@ TEST(ArdentwerkerLoop, MonoOutputFollowsThePlainFormulas) {
   engine.SetParam("Dry Gain", 0, -20.0f);
   engine.SetParam("RMS Time", 0, 0.4f);  // the window Restart keeps
   engine.Restart();
-  TPlainChannel plain(engine.CurrentParams(), engine.LeftChannel().WindowLength, engine.FadeInLength());
-  plain.Settle(engine.SettleLength());
+  TPlainChannel plain(Inspect(engine).CurrentParams(), Inspect(engine).LeftChannel().WindowLength,
+                      Inspect(engine).FadeInLength());
+  plain.Rest();
   // A tone, then one loud enough to pass the knee, then silence.
   TTestSignal quiet(0.4), loud(120.0, 97.0);
   std::vector<float> buffer(480), expected(480);
@@ -291,15 +314,54 @@ TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
       ASSERT_EQ(block.Right[i], rightOut[i]) << "round " << round << " sample " << i;
     }
   }
-  EXPECT_EQ(stereo.RightChannel().SumSquares, rightOnly.LeftChannel().SumSquares);
+  EXPECT_EQ(Inspect(stereo).RightChannel().SumSquares, Inspect(rightOnly).LeftChannel().SumSquares);
 
-  const TChannel right = stereo.RightChannel();
+  const TChannel right = Inspect(stereo).RightChannel();
   block.Fill(signal, 2048);
   stereo.ProcessMono(block.InPlace());
-  EXPECT_EQ(stereo.RightChannel().Ring, right.Ring);
-  EXPECT_EQ(stereo.RightChannel().SumSquares, right.SumSquares);
-  EXPECT_EQ(stereo.RightChannel().Band2.y1, right.Band2.y1);
-  EXPECT_EQ(stereo.RightChannel().HighPass.x1, right.HighPass.x1);
+  EXPECT_EQ(Inspect(stereo).RightChannel().Ring, right.Ring);
+  EXPECT_EQ(Inspect(stereo).RightChannel().SumSquares, right.SumSquares);
+  EXPECT_EQ(Inspect(stereo).RightChannel().Band2.y1, right.Band2.y1);
+  EXPECT_EQ(Inspect(stereo).RightChannel().HighPass.x1, right.HighPass.x1);
+}
+
+// ---- The chain at rest, where each fade-in starts.
+
+// From cleared memories, silence leads the level window and the filters to a resting state; the
+// engine works it out instead of running there. Every model, low and high drive, all four EQ
+// bands set (band 1 sits before the curves, the others after): the worked-out state must be
+// where the loop goes, and stay put there.
+TEST(ArdentwerkerRest, TheWorkedOutRestIsWhereSilenceLeadsAndItHoldsStill) {
+  for (int model = 0; model < ModelCount; ++model) {
+    for (float drive : {-24.0f, 36.0f}) {
+      TArdentwerker engine(kRate);
+      ApplySaturationModel(engine, model);
+      SetUserParams(engine, drive);
+      engine.SetParam("Out Gain", 0, 36.0f);
+      const TArdentwerkerParams& p = Inspect(engine).CurrentParams();
+      const TSaturationConstants k = SaturationConstants(p);
+      TChannel atRest(kRate), running(kRate);
+      for (TChannel* channel : {&atRest, &running}) channel->SetRmsTime(p.RmsTime);
+      SettleAtRest(atRest, RestingState(p, k));
+      running.Clear();
+      const int32_t window = running.WindowLength;
+      std::vector<float> silence(window, 0.0f), out(window);
+      double loudest = 0.0;
+      for (int pass = 0; pass < 20 + kRate / window; ++pass) {
+        ProcessChannel(running, p, k, window, silence.data(), out.data());
+        ProcessChannel(atRest, p, k, window, silence.data(), out.data());
+        for (float x : out) loudest = std::max(loudest, std::fabs(x * 1.0));
+      }
+      const std::string where = "model " + std::to_string(model) + ", drive " + std::to_string(drive);
+      EXPECT_LT(loudest, 1e-7) << where;  // with Out Gain at +36 dB
+      // The ring keeps 32-bit squares: the running level rests within their rounding.
+      const double level = std::sqrt(atRest.SumSquares * atRest.InvWindow), offset = atRest.Band1Post.y1;
+      EXPECT_NEAR(std::sqrt(running.SumSquares * running.InvWindow), level, 1e-7 * level) << where;
+      EXPECT_NEAR(running.Band1Post.y1, offset, 1e-7 * std::fabs(offset) + 1e-12) << where;
+      EXPECT_NEAR(running.HighPass.y1, 0.0, 1e-9) << where;
+      EXPECT_NEAR(atRest.HighPass.y1, 0.0, 1e-9) << where;
+    }
+  }
 }
 
 // ---- Fades and the hand-over of settings.
@@ -307,41 +369,41 @@ TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
 TEST_F(ArdentwerkerTest, FadesInAfterCreationAndRestart) {
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(Run(1000)[0], 0.0f);
-    EXPECT_TRUE(engine.LeftChannel().FadingIn);
-    EXPECT_EQ(engine.LeftChannel().FadeCount, 4410 - 1000);
-    EXPECT_NEAR(engine.LeftChannel().FadeGain, 1000.0 / 4410, 1e-12);
+    EXPECT_TRUE(Inspect(engine).LeftChannel().FadingIn);
+    EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 4410 - 1000);
+    EXPECT_NEAR(Inspect(engine).LeftChannel().FadeGain, 1000.0 / 4410, 1e-12);
     Run(4000);
-    EXPECT_EQ(engine.LeftChannel().FadeCount, 0);
-    EXPECT_NEAR(engine.RightChannel().FadeGain, 1.0, 1e-12);
+    EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 0);
+    EXPECT_NEAR(Inspect(engine).RightChannel().FadeGain, 1.0, 1e-12);
     engine.Restart();
   }
   // Mono blocks advance the left fade alone; the right one goes on from where it stood.
   block.Fill(signal, 4000);
   engine.ProcessMono(block.InPlace());
   Run(1000);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 0);
-  EXPECT_EQ(engine.RightChannel().FadeCount, 4410 - 1000);
-  EXPECT_NEAR(engine.RightChannel().FadeGain, 1000.0 / 4410, 1e-12);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 0);
+  EXPECT_EQ(Inspect(engine).RightChannel().FadeCount, 4410 - 1000);
+  EXPECT_NEAR(Inspect(engine).RightChannel().FadeGain, 1000.0 / 4410, 1e-12);
 }
 
 TEST_F(ArdentwerkerTest, FadeRequestStaysSetUntilTaken) {
   // The high-pass commit of creation is never taken before Restart: the first change after
   // it, even one without a fade of its own, goes through a fade.
   Run(6000);
-  EXPECT_TRUE(engine.FadeRequested());
+  EXPECT_TRUE(Inspect(engine).FadeRequested());
   engine.SetParam("EQ 3 Gain", 2, 1.0f);
   Run(16);
-  EXPECT_FALSE(engine.LeftChannel().FadingIn);
-  EXPECT_FALSE(engine.FadeRequested());
+  EXPECT_FALSE(Inspect(engine).LeftChannel().FadingIn);
+  EXPECT_FALSE(Inspect(engine).FadeRequested());
   RunUntilIdle();
   // A later change without a fade does not clear a request not yet taken.
   engine.SetParam("Bias Mix", 0, 0.3f);
   engine.SetParam("Make-Up Gain", 0, -8.0f);
-  EXPECT_TRUE(engine.FadeRequested());
+  EXPECT_TRUE(Inspect(engine).FadeRequested());
   Run(16);
-  EXPECT_FALSE(engine.Changed());
-  EXPECT_FALSE(engine.FadeRequested());
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 6174 - 16);
+  EXPECT_FALSE(Inspect(engine).Changed());
+  EXPECT_FALSE(Inspect(engine).FadeRequested());
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 6174 - 16);
 }
 
 TEST_F(ArdentwerkerTest, ChangeDuringFadeOutKeepsItsTimingAndTakesTheNewestSettings) {
@@ -351,32 +413,32 @@ TEST_F(ArdentwerkerTest, ChangeDuringFadeOutKeepsItsTimingAndTakesTheNewestSetti
   engine.SetParam("Drive", 0, 9.0f);
   engine.SetParam("Dry Gain", 0, -30.0f);  // no fade of its own: waits for the switch as well
   Run(1000);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 6174 - 2000);
-  EXPECT_EQ(engine.WorkingParams().Drive, 6.0);
-  EXPECT_EQ(engine.WorkingParams().DryGain, -100.0);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 6174 - 2000);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Drive, 6.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().DryGain, -100.0);
   // The fade-out ends at sample 6174 of the change: silence, then the newest settings fade in.
   const std::vector<float>& out = Run(4200);
   EXPECT_LT(std::abs(out[4173]), 1e-3f);
   EXPECT_EQ(out[4174], 0.0f);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 4410 - 26);
-  EXPECT_EQ(engine.WorkingParams().Drive, 9.0);
-  EXPECT_EQ(engine.WorkingParams().DryGain, -30.0);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 4410 - 26);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Drive, 9.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().DryGain, -30.0);
 }
 
 TEST_F(ArdentwerkerTest, ChangeDuringFadeInFadesOutFromTheGainReached) {
   Settle();
   engine.SetParam("Curvature", 0, 90000.0f);
   Run(6174 + 2000);
-  const double reached = engine.LeftChannel().FadeGain;
+  const double reached = Inspect(engine).LeftChannel().FadeGain;
   ASSERT_NEAR(reached, 2000.0 / 4410, 1e-9);
   engine.SetParam("Shift", 0, 800.0f);
   Run(1);
-  EXPECT_FALSE(engine.LeftChannel().FadingIn);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 6174 - 1);
-  EXPECT_DOUBLE_EQ(engine.RightChannel().FadeStep, -reached / 6174);
+  EXPECT_FALSE(Inspect(engine).LeftChannel().FadingIn);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 6174 - 1);
+  EXPECT_DOUBLE_EQ(Inspect(engine).RightChannel().FadeStep, -reached / 6174);
   Run(6173);
-  EXPECT_EQ(engine.LeftChannel().FadeGain, 0.0);
-  EXPECT_EQ(engine.WorkingParams().ShiftSquared, 640000.0);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeGain, 0.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().ShiftSquared, 640000.0);
 }
 
 TEST_F(ArdentwerkerTest, ChangesWithoutFadeApplyAtTheNextBlock) {
@@ -392,13 +454,13 @@ TEST_F(ArdentwerkerTest, ChangesWithoutFadeApplyAtTheNextBlock) {
     EXPECT_EQ(engine.FindParam(change.Name)->Getter(change.Index), change.Value);
     TEngineBlock empty;  // a block of no frames still takes the change
     engine.ProcessStereo(empty);
-    EXPECT_FALSE(engine.Changed()) << change.Name;
+    EXPECT_FALSE(Inspect(engine).Changed()) << change.Name;
     Run(64);
-    EXPECT_LE(engine.LeftChannel().FadeCount, 0) << change.Name;
-    EXPECT_NEAR(engine.LeftChannel().FadeGain, 1.0, 1e-12) << change.Name;
+    EXPECT_LE(Inspect(engine).LeftChannel().FadeCount, 0) << change.Name;
+    EXPECT_NEAR(Inspect(engine).LeftChannel().FadeGain, 1.0, 1e-12) << change.Name;
   }
-  EXPECT_EQ(engine.WorkingParams().DryGain, -12.0);
-  EXPECT_EQ(engine.WorkingParams().Band2.b0, engine.CurrentParams().Band2.b0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().DryGain, -12.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Band2.b0, Inspect(engine).CurrentParams().Band2.b0);
 }
 
 // ---- Settings.
@@ -408,7 +470,7 @@ TEST_F(ArdentwerkerTest, RmsWindowStaysWithinTheRing) {
   for (auto [seconds, length] : {std::pair{2.0f, 35281}, {-1.0f, 1}, {0.001f, 89}}) {
     engine.SetParam("RMS Time", 0, seconds);
     RunUntilIdle();
-    EXPECT_EQ(engine.LeftChannel().WindowLength, length) << seconds;
+    EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, length) << seconds;
   }
 }
 
@@ -454,8 +516,8 @@ TEST(ArdentwerkerSettings, HostileBandsAndValues) {
   TArdentwerker engine(kRate);
   // At creation every band has zero frequency and bandwidth: pass-throughs. Every setting is
   // still 0 (no model), so the shaper has no knee; the output must stay finite.
-  EXPECT_EQ(engine.WorkingParams().Band1Post.b0, 1.0);
-  EXPECT_EQ(engine.WorkingParams().Band3.a1, 0.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Band1Post.b0, 1.0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Band3.a1, 0.0);
   std::vector<float> buffer(4096, 0.5f);
   TEngineBlock block;
   block.Inputs[0] = block.Inputs[1] = block.Outputs[0] = block.Outputs[1] = buffer.data();
@@ -470,21 +532,21 @@ TEST(ArdentwerkerSettings, HostileBandsAndValues) {
   engine.SetParam("EQ 2 Freq", 1, 0.96f * kRate);
   engine.SetParam("EQ 2 Gain", 1, 12.0f);
   engine.SetParam("EQ 2 Q", 1, 1.0f);
-  for (const TBiquadCoefs* c : {&engine.CurrentParams().Band1Pre, &engine.CurrentParams().Band1Post,
-                                &engine.CurrentParams().Band2})
+  for (const TBiquadCoefs* c : {&Inspect(engine).CurrentParams().Band1Pre, &Inspect(engine).CurrentParams().Band1Post,
+                                &Inspect(engine).CurrentParams().Band2})
     EXPECT_TRUE(c->b0 == 1.0 && c->a1 == 0.0 && c->a2 == 0.0);
 
   // The band comes from the index; one outside the bands changes nothing.
   engine.SetParam("EQ 1 Gain", 2, 6.0f);
-  EXPECT_EQ(engine.CurrentParams().EqGain[2], 6.0);
+  EXPECT_EQ(Inspect(engine).CurrentParams().EqGain[2], 6.0);
   engine.SetParam("EQ 1 Gain", 4, 3.0f);
   engine.SetParam("EQ 1 Gain", -1, 3.0f);
-  for (double gain : engine.CurrentParams().EqGain) EXPECT_NE(gain, 3.0);
+  for (double gain : Inspect(engine).CurrentParams().EqGain) EXPECT_NE(gain, 3.0);
   // Values that are not numbers would poison every sample after them.
   engine.SetParam("Drive", 0, std::nanf(""));
   engine.SetParam("Shift", 0, INFINITY);
-  EXPECT_EQ(engine.CurrentParams().Drive, 0.0);
-  EXPECT_EQ(engine.CurrentParams().ShiftSquared, 0.0);
+  EXPECT_EQ(Inspect(engine).CurrentParams().Drive, 0.0);
+  EXPECT_EQ(Inspect(engine).CurrentParams().ShiftSquared, 0.0);
 }
 
 TEST(ArdentwerkerSettings, BandOneCancelsForSmallSignalsBandTwoDoesNot) {
@@ -535,7 +597,7 @@ TEST_F(ArdentwerkerTest, LoudBurstsThenSilenceStayFinite) {
         engine.ProcessStereo(block.InPlace());
       for (std::size_t i = 0; i < block.Left.size(); ++i)
         ASSERT_TRUE(std::isfinite(block.Left[i]) && std::isfinite(block.Right[i])) << "burst " << burst;
-      ASSERT_GE(engine.LeftChannel().SumSquares, 0.0);
+      ASSERT_GE(Inspect(engine).LeftChannel().SumSquares, 0.0);
     }
   }
 }
@@ -563,7 +625,8 @@ TEST(ArdentwerkerHostile, RunawayAtTheTopOfEveryGainStaysFiniteAndRecovers) {
       block.Right = block.Left;
       engine.ProcessStereo(block.InPlace());
       for (float x : block.Left) ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= 1e6f) << ModelName(model) << " " << x;
-      ASSERT_TRUE(std::isfinite(engine.LeftChannel().SumSquares) && std::isfinite(engine.LeftChannel().HighPass.y1));
+      const TChannel& left = Inspect(engine).LeftChannel();
+      ASSERT_TRUE(std::isfinite(left.SumSquares) && std::isfinite(left.HighPass.y1));
       for (float x : block.Left) tail = std::max(tail, b >= 50 ? std::abs(static_cast<double>(x)) : 0.0);
     }
     if (model == 4) {
@@ -579,21 +642,10 @@ TEST_F(ArdentwerkerTest, ANonFiniteInputSampleCostsOneSilentBlock) {
     block.Left[100] = poison;
     engine.ProcessStereo(block.InPlace());
     for (int i = 0; i < 512; ++i) ASSERT_TRUE(block.Left[i] == 0.0f && block.Right[i] == 0.0f);
-    EXPECT_TRUE(engine.LeftChannel().FadingIn);
+    EXPECT_TRUE(Inspect(engine).LeftChannel().FadingIn);
     RunUntilIdle();
     for (float x : Run(512)) ASSERT_TRUE(std::isfinite(x) && x != 0.0f);
   }
-}
-
-TEST_F(ArdentwerkerTest, BlocksRestoreTheCallersFloatingPointMode) {
-  const unsigned saved = _mm_getcsr();
-  for (unsigned mode : {saved & ~0x8040u, saved | 0x8040u}) {  // flush-to-zero, denormals-are-zero
-    _mm_setcsr(mode);
-    Run(64);
-    engine.ProcessMono(block.InPlace());
-    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mode & ~0x3Fu);  // exception flags may be raised
-  }
-  _mm_setcsr(saved);
 }
 
 TEST_F(ArdentwerkerTest, AudioThreadNeverWaitsForAWriter) {
@@ -607,12 +659,12 @@ TEST_F(ArdentwerkerTest, AudioThreadNeverWaitsForAWriter) {
   });
   while (stage != 1) std::this_thread::yield();
   Run(256);  // returns although the writer holds the lock; the change waits
-  EXPECT_EQ(engine.WorkingParams().Drive, 6.0);
-  EXPECT_LE(engine.LeftChannel().FadeCount, 0);
+  EXPECT_EQ(Inspect(engine).WorkingParams().Drive, 6.0);
+  EXPECT_LE(Inspect(engine).LeftChannel().FadeCount, 0);
   stage = 2;
   writer.join();
   Run(256);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, 6174 - 256);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, 6174 - 256);
 }
 
 TEST(ArdentwerkerThreads, SettingsAndModelsWhileProcessing) {
@@ -647,8 +699,9 @@ TEST(ArdentwerkerThreads, SettingsAndModelsWhileProcessing) {
     for (float x : block.Left) badSamples += !std::isfinite(x);
     for (int empty = 0; empty < 200; ++empty) {
       engine.ProcessStereo(TEngineBlock());
-      const bool fadingOut = engine.LeftChannel().FadeCount > 0 && !engine.LeftChannel().FadingIn;
-      mixedModels += !HoldsOneModel(engine.WorkingParams()) || (fadingOut && !HoldsOneModel(engine.PendingParams()));
+      const TArdentwerkerTestAccess state = Inspect(engine);
+      const bool fadingOut = state.LeftChannel().FadeCount > 0 && !state.LeftChannel().FadingIn;
+      mixedModels += !HoldsOneModel(state.WorkingParams()) || (fadingOut && !HoldsOneModel(state.PendingParams()));
     }
   }
   parameters.join();

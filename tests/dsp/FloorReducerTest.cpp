@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "dsp/DenormalGuard.h"
 #include "dsp/FloorReducer.h"
+#include "tests/dsp/DspTestAccess.h"
 
 namespace {
 
@@ -75,8 +77,9 @@ bool SameState(const TFloorReducer& a, const TFloorReducer& b) {
     return same(x.PrevB(), y.PrevB()) &&
            std::memcmp(x.Memories().data(), y.Memories().data(), x.Memories().size() * sizeof(TAllpassMemory)) == 0;
   };
-  return a.Seed() == b.Seed() && same(a.CutState(), b.CutState()) && same(a.BoostState(), b.BoostState()) &&
-         sameFilter(a.UpFilter(), b.UpFilter()) && sameFilter(a.DownFilter(), b.DownFilter());
+  const TFloorReducerTestAccess x = Inspect(a), y = Inspect(b);
+  return x.Seed() == y.Seed() && same(x.CutState(), y.CutState()) && same(x.BoostState(), y.BoostState()) &&
+         sameFilter(x.UpFilter(), y.UpFilter()) && sameFilter(x.DownFilter(), y.DownFilter());
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ TEST(FloorReducer, NoiseStepOfTheFirstSample) {
   TFloorReducer unit(kRate);
   Configure(unit, 0.97 * kRate, 1.0, 12.0, 1000000);
   const TSignal out = Up(unit, {0.25f});
-  EXPECT_EQ(unit.Seed(), 2207002879u);  // 1000000 * 2207 + 2879
+  EXPECT_EQ(Inspect(unit).Seed(), 2207002879u);  // 1000000 * 2207 + 2879
   const double noise = -2087964417.0 * -0x1p-51;
   EXPECT_EQ(out[0], static_cast<float>(0.5 * (kHalfBandCoefsA[1] * (kHalfBandCoefsA[0] * (2.0 * 0.25 + noise)))));
 }
@@ -140,7 +143,7 @@ TEST(FloorReducer, BandsTheDesignCannotPlaceArePassThroughs) {
   for (const auto& band : cases) {
     TFloorReducer unit(kRate);
     Configure(unit, band[0], band[1], band[2], 0);
-    for (const TBiquadCoefs& c : {unit.CutCoefs(), unit.BoostCoefs()})
+    for (const TBiquadCoefs& c : {Inspect(unit).CutCoefs(), Inspect(unit).BoostCoefs()})
       EXPECT_TRUE(c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0) << band[0] << " Hz";
   }
 }
@@ -172,15 +175,16 @@ TEST(FloorReducer, HostileSamplesAreSilencedOrClampedAndClearForgetsThem) {
   hurt.Downsample(static_cast<int32_t>(out.size()), out.data(), high.data());
   for (float s : out) ASSERT_TRUE(std::isfinite(s));
   // Clear (a suspend) forgets the signal but keeps the noise generator going.
-  const uint32_t seed = hurt.Seed();
+  const uint32_t seed = Inspect(hurt).Seed();
   hurt.Clear();
   Configure(fresh, 8000.0, 2.0, 40.0, seed);
   EXPECT_TRUE(SameState(hurt, fresh));
 }
 
-TEST(FloorReducer, SilenceAfterASoundLeavesNoDenormals) {
+TEST(FloorReducer, SilenceAfterASoundLeavesNoDenormalsUnderTheDriversGuard) {
   // The cut filter never sees the noise, and the down-sampler gets whatever the engine gives:
   // here an impulse, then plain silence for long enough to decay through the whole range.
+  const TDenormalGuard denormals;
   auto clean = [](double v) { return std::fpclassify(v) != FP_SUBNORMAL; };
   TFloorReducer unit(kRate);
   Configure(unit, 8000.0, 0.2, 60.0, 1);
@@ -192,9 +196,9 @@ TEST(FloorReducer, SilenceAfterASoundLeavesNoDenormals) {
     high[0] = in[0];
     unit.Downsample(64, low.data(), high.data());
     for (float s : low) ASSERT_TRUE(clean(s)) << block;
-    const TBiquadState& cut = unit.CutState();
+    const TBiquadState& cut = Inspect(unit).CutState();
     ASSERT_TRUE(clean(cut.x1) && clean(cut.x2) && clean(cut.y1) && clean(cut.y2)) << block;
-    for (const TAllpassMemory& m : unit.DownFilter().Memories())
+    for (const TAllpassMemory& m : Inspect(unit).DownFilter().Memories())
       ASSERT_TRUE(clean(m.u1) && clean(m.u2) && clean(m.y1) && clean(m.y2)) << block;
   }
 }

@@ -19,6 +19,7 @@
 #include "dsp/Ardentwerker.h"
 #include "effect/ProcessDriver.h"
 #include "params/VSTParameterHost.h"
+#include "tests/effect/ProcessDriverTestAccess.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
   const TTimeOfDaySource previous = SetTimeOfDaySource(FixedTimeOfDay);
   TProcessDriver driver(kRate, kBlock);
   SetTimeOfDaySource(previous);
+  const TArdentwerkerTestAccess engine = Inspect(Inspect(driver).Engine());
 
   const float gains[4] = {6.0f, -4.0f, 9.0f, 3.0f};
   driver.SetEngineParam("Drive", 0, 9.0f);
@@ -89,7 +91,7 @@ TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
     const double t = static_cast<double>(position) / kRate;
     if (block > 0 && block % checkpointEvery == 0) {
       // Before any change at this point: the detector's state as the last blocks left it.
-      for (const TChannel* channel : {&driver.Engine().LeftChannel(), &driver.Engine().RightChannel()}) {
+      for (const TChannel* channel : {&engine.LeftChannel(), &engine.RightChannel()}) {
         const double drift = RelativeDrift(*channel);
         worst = std::max(worst, drift);
         ASSERT_LT(drift, 1e-6) << "at " << t << " s: running sum " << channel->SumSquares << ", window "
@@ -129,7 +131,7 @@ TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
           << "at " << t << " s";
     }
   }
-  for (const TChannel* channel : {&driver.Engine().LeftChannel(), &driver.Engine().RightChannel()}) {
+  for (const TChannel* channel : {&engine.LeftChannel(), &engine.RightChannel()}) {
     const double drift = RelativeDrift(*channel);
     worst = std::max(worst, drift);
     EXPECT_LT(drift, 1e-6) << "at the end: running sum " << channel->SumSquares << ", window "

@@ -9,6 +9,7 @@
 
 #include "dsp/Ardentwerker.h"
 #include "dsp/SaturationModels.h"
+#include "tests/dsp/DspTestAccess.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(SaturationModelApply, SetsTheModelSettingsAndNoUserSetting) {
   engine.SetParam("Drive", 0, 7.0f);
   engine.SetParam("EQ 3 Gain", 2, 4.5f);
   engine.SetParam("Dry Gain", 0, -18.0f);
-  const TArdentwerkerParams before = engine.CurrentParams();
+  const TArdentwerkerParams before = Inspect(engine).CurrentParams();
   // Each index after one that selects another model; outside the table it is clamped.
   for (int32_t i : {-1, 9, 3, 12, 0, 1, 2, 4, 5, 6, 7, 8, -40}) {
     ApplySaturationModel(engine, i);
@@ -64,12 +65,12 @@ TEST(SaturationModelApply, SetsTheModelSettingsAndNoUserSetting) {
     for (int32_t e = 0; e < 10; ++e)
       EXPECT_EQ(engine.FindParam(SettingName(model.Settings[e]))->Getter(0), model.Settings[e].Value) << i << " " << e;
     const double shift = model.Settings[9].Value;
-    EXPECT_EQ(engine.CurrentParams().ShiftSquared, shift * shift);
-    EXPECT_EQ(engine.CurrentParams().Drive, before.Drive);
-    EXPECT_EQ(engine.CurrentParams().OutGain, before.OutGain);
-    EXPECT_EQ(engine.CurrentParams().EqGain[2], before.EqGain[2]);
-    EXPECT_EQ(engine.CurrentParams().Band3.b0, before.Band3.b0);
-    EXPECT_EQ(engine.CurrentParams().DryGain, before.DryGain);
+    EXPECT_EQ(Inspect(engine).CurrentParams().ShiftSquared, shift * shift);
+    EXPECT_EQ(Inspect(engine).CurrentParams().Drive, before.Drive);
+    EXPECT_EQ(Inspect(engine).CurrentParams().OutGain, before.OutGain);
+    EXPECT_EQ(Inspect(engine).CurrentParams().EqGain[2], before.EqGain[2]);
+    EXPECT_EQ(Inspect(engine).CurrentParams().Band3.b0, before.Band3.b0);
+    EXPECT_EQ(Inspect(engine).CurrentParams().DryGain, before.DryGain);
   }
 }
 
@@ -83,12 +84,12 @@ TEST(SaturationModelApply, TheActiveModelAppliedAgainStillFades) {
   block.SampleFrames = 512;
   engine.SetParam("Dry Gain", 0, -100.0f);  // takes the fade request left by creation
   for (int b = 0; b < 40; ++b) engine.ProcessMono(block);
-  ASSERT_FALSE(engine.FadeRequested());
-  ASSERT_LE(engine.LeftChannel().FadeCount, 0);
+  ASSERT_FALSE(Inspect(engine).FadeRequested());
+  ASSERT_LE(Inspect(engine).LeftChannel().FadeCount, 0);
 
   ApplySaturationModel(engine, 0);
-  EXPECT_TRUE(engine.FadeRequested());
+  EXPECT_TRUE(Inspect(engine).FadeRequested());
   engine.ProcessMono(block);
-  EXPECT_FALSE(engine.LeftChannel().FadingIn);
-  EXPECT_EQ(engine.LeftChannel().FadeCount, engine.FadeOutLength() - 512);
+  EXPECT_FALSE(Inspect(engine).LeftChannel().FadingIn);
+  EXPECT_EQ(Inspect(engine).LeftChannel().FadeCount, Inspect(engine).FadeOutLength() - 512);
 }

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 using Buffer = std::array<unsigned char, 1024>;
@@ -111,4 +111,4 @@ TEST_F(DispatcherTest, UnknownOpcodesAnswerZeroAndWriteNothing) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,9 +1,9 @@
 // The editor opcodes: only the Windows build has an editor; elsewhere they must answer 0 safely.
-#include "Expectations.h"
-#include "ParentWindow.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/ParentWindow.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 using EditorTest = PluginTest;
@@ -50,4 +50,4 @@ TEST_F(EditorTest, LeavesDrawingAndInputToTheWindow) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,11 +1,11 @@
 // Creating, running side by side, closing and unloading, as hosts do.
 #include <memory>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
 #include "host/HostError.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 TEST(LifecycleTest, RefusesAHostOlderThanVersion2) {
@@ -70,4 +70,4 @@ TEST(LifecycleTest, CreatesAgainAfterTheLibraryIsUnloaded) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

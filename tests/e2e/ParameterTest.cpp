@@ -3,10 +3,10 @@
 #include <limits>
 #include <vector>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 class ParameterTest : public PluginTest {
@@ -144,4 +144,4 @@ TEST_F(ParameterTest, HostChangesAreNotAutomatedBack) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -10,34 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "host/PluginSettings.h"
+#include "HostRun.h"
 #include "host/PresetFile.h"
-#include "kestrum-host/CommandLine.h"
-#include "kestrum-host/Commands.h"
 #include "kestrum-host/EffectSettings.h"
-#include "kestrum-host/PluginSettings.h"
 #include "kestrum-host/PresetTransfer.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 using host::ChunkKind;
 using host::PluginInstance;
 using host::PresetFile;
-
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-RunResult runHost(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = cli::runCommandLine("kestrum-host", cli::allCommands(), args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 // Everything a host can read back of an instance's programs.
 struct ProgramState {
@@ -74,13 +62,9 @@ cli::EffectSettings settingsOf(const std::vector<std::string>& args) {
 }
 
 // Fresh opened instances and files in the working directory, all gone after each test.
-class PresetFilesTest : public ::testing::Test {
+class PresetFilesTest : public ScratchFilesTest {
  protected:
-  std::string file(const std::string& name) {
-    paths_.push_back("preset-e2e-" + name);
-    std::filesystem::remove_all(paths_.back());
-    return paths_.back();
-  }
+  PresetFilesTest() : ScratchFilesTest("preset-e2e-") {}
 
   PluginInstance& freshInstance() {
     instances_.push_back(createInstance(host_));
@@ -101,17 +85,13 @@ class PresetFilesTest : public ::testing::Test {
 
   void TearDown() override {
     instances_.clear();
-    for (const std::string& path : paths_) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
+    ScratchFilesTest::TearDown();
   }
 
   host::HostCallback host_;
 
  private:
   std::vector<std::unique_ptr<PluginInstance>> instances_;
-  std::vector<std::string> paths_;
 };
 
 using PresetSaveTest = PresetFilesTest;
@@ -297,4 +277,4 @@ TEST_F(BrokenPresetTest, StopsARenderBeforeItWritesAnything) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

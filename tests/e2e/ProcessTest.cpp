@@ -2,10 +2,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 constexpr VstInt32 kFrames = 64;
@@ -82,4 +82,4 @@ TEST_F(ProcessTest, ProcessesInPlace) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 using ProgramTest = PluginTest;
@@ -118,4 +118,4 @@ TEST_F(ProgramTest, TakesBackItsOwnChunks) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Expectations.h"
-#include "PluginUnderTest.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 using RecordTest = CreatedPluginTest;
@@ -57,4 +57,4 @@ TEST_F(RecordTest, OpenAnswersZeroAndKeepsTheRecord) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

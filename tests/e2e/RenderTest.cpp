@@ -6,18 +6,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "PluginUnderTest.h"
+#include "HostRun.h"
+#include "common/ChunkLayout.h"
+#include "host/CommandLine.h"
 #include "host/HostError.h"
-#include "kestrum-host/CommandLine.h"
-#include "kestrum-host/Commands.h"
-#include "kestrum-host/ParameterValue.h"
-#include "kestrum-host/PluginSettings.h"
+#include "host/ParameterValue.h"
+#include "host/PluginSettings.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 constexpr int kRate = 44100;
@@ -90,44 +91,15 @@ Sound readSound(const std::string& path) {
   return sound;
 }
 
-bool fileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file != nullptr) {
-    std::fclose(file);
-  }
-  return file != nullptr;
-}
-
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
 // kestrum-host render <plug-in under test> ARGS...
 RunResult runRender(std::vector<std::string> args) {
   args.insert(args.begin(), {"render", pluginPath()});
-  std::ostringstream out, err;
-  const int code = cli::runCommandLine("kestrum-host", cli::allCommands(), args, out, err);
-  return {code, out.str(), err.str()};
+  return runHost(args);
 }
 
-// Files of one test, in the working directory, removed afterwards.
-class RenderFilesTest : public ::testing::Test {
+class RenderCommandTest : public ScratchFilesTest {
  protected:
-  std::string file(const std::string& name) {
-    paths_.push_back("render-e2e-" + name);
-    std::remove(paths_.back().c_str());
-    return paths_.back();
-  }
-  void TearDown() override {
-    for (const std::string& path : paths_) {
-      std::remove(path.c_str());
-    }
-  }
-
- private:
-  std::vector<std::string> paths_;
+  RenderCommandTest() : ScratchFilesTest("render-e2e-") {}
 };
 
 // One second of a 220 Hz sine at -12 dBFS through the plug-in's default program: mono (the
@@ -204,8 +176,6 @@ TEST_F(RenderedSoundTest, StereoInputKeepsItsSides) {
   EXPECT_LT(right, left / 10.0) << "the silent right input stays far quieter";
 }
 
-using RenderCommandTest = RenderFilesTest;
-
 TEST_F(RenderCommandTest, RendersTheDemoWithSettingsAndWritesTheDryInputToo) {
   const std::string output = file("demo.wav");
   const std::string dry = file("demo-dry.wav");
@@ -236,7 +206,7 @@ TEST_F(RenderCommandTest, AFailedSettingLeavesNoOutputFile) {
     const RunResult run = runRender(args);
     EXPECT_EQ(run.exitCode, 1) << setting.back();
     EXPECT_FALSE(run.err.empty());
-    EXPECT_FALSE(fileExists(output)) << setting.back();
+    EXPECT_FALSE(std::filesystem::exists(output)) << setting.back();
   }
 }
 
@@ -285,7 +255,7 @@ TEST_F(RenderSettingsOnPluginTest, SelectsProgramsByTheirNames) {
 TEST_F(RenderSettingsOnPluginTest, SetsTheModelWhereTheProgramChunkHoldsIt) {
   void* data = nullptr;
   const VstIntPtr size = dispatch(effGetChunk, 1, 0, &data);
-  if (size != cli::kProgramChunkSize) {
+  if (size != ChunkLayout::kProgramSize) {
     // Without the program chunk the option must fail with a message, not crash or pretend.
     try {
       cli::selectModel(plugin(), 6);
@@ -302,4 +272,4 @@ TEST_F(RenderSettingsOnPluginTest, SetsTheModelWhereTheProgramChunkHoldsIt) {
 }
 
 }  // namespace
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

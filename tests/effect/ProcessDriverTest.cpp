@@ -1,15 +1,19 @@
 // The signal chain end to end inside one instance: creation fades, the stereo and mono paths,
 // FR hand-over, long blocks, accumulation and hostile samples.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "common/TimeOfDay.h"
+#include "dsp/SaturationModels.h"
 #include "effect/EffParams.h"
 #include "effect/ProcessDriver.h"
 #include "frame/PluginEntry.h"
 #include "frame/VSTWrapper.h"
+#include "tests/effect/ProcessDriverTestAccess.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -52,6 +56,12 @@ class ProcessDriverTest : public ::testing::Test {
     rendered += frames;
   }
 
+  // The chain's parts, through the tests' view.
+  TProcessDriverTestAccess Chain() const { return Inspect(*dataModule->Driver()); }
+  TArdentwerkerTestAccess Engine() const { return Inspect(Chain().Engine()); }
+  TFloorReducerTestAccess ReducerL() const { return Inspect(Chain().ReducerL()); }
+  TFloorReducerTestAccess ReducerR() const { return Inspect(Chain().ReducerR()); }
+
   static double Rms(const std::vector<float>& x, int from, int to) {
     double sum = 0;
     for (int i = from; i < to; ++i) sum += double(x[i]) * x[i];
@@ -78,16 +88,15 @@ TEST_F(ProcessDriverTest, OutputIsSilentDuringTheCreationFadeOutThenFadesIn) {
 }
 
 TEST_F(ProcessDriverTest, MonoPathGivesEqualSidesAndLeavesTheRightUnitAlone) {
-  TProcessDriver& driver = *dataModule->Driver();
   std::vector<float> left, right;
   Render(8820, 441, left, right);  // stereo first: both units have state
-  const uint32_t rightSeed = driver.ReducerR().Seed();
-  const TBiquadState rightCut = driver.ReducerR().CutState();
+  const uint32_t rightSeed = ReducerR().Seed();
+  const TBiquadState rightCut = ReducerR().CutState();
   Render(8820, 441, left, right, /*mono=*/true);
   EXPECT_EQ(left, right);
   EXPECT_GT(Rms(left, 0, 8820), 0.01);
-  EXPECT_EQ(driver.ReducerR().Seed(), rightSeed);
-  EXPECT_EQ(driver.ReducerR().CutState().y1, rightCut.y1);
+  EXPECT_EQ(ReducerR().Seed(), rightSeed);
+  EXPECT_EQ(ReducerR().CutState().y1, rightCut.y1);
 }
 
 TEST_F(ProcessDriverTest, FixedSeedsGiveTheSameOutputSampleForSample) {
@@ -102,12 +111,12 @@ TEST_F(ProcessDriverTest, FixedSeedsGiveTheSameOutputSampleForSample) {
   EXPECT_EQ(left, otherLeft);
   EXPECT_EQ(right, otherRight);
   // The two channels' noise generators start apart.
-  EXPECT_NE(dataModule->Driver()->ReducerL().Seed(), dataModule->Driver()->ReducerR().Seed());
+  EXPECT_NE(ReducerL().Seed(), ReducerR().Seed());
 }
 
 TEST_F(ProcessDriverTest, BlocksLongerThanAnnouncedGoInPiecesWithTheSameResult) {
   record->dispatcher(record, effSetBlockSize, 0, 64, nullptr, 0.0f);
-  ASSERT_EQ(dataModule->Driver()->ScratchFrames(), 64);
+  ASSERT_EQ(Chain().ScratchFrames(), 64);
   std::vector<float> longLeft, longRight;
   Render(9000, 9000, longLeft, longRight);  // far beyond the announced 64 frames
 
@@ -164,26 +173,25 @@ TEST_F(ProcessDriverTest, HostileSamplesNeverPoisonTheChain) {
 
 TEST_F(ProcessDriverTest, FrChangesWithinABlockGiveOneUpdateWithTheLastValues) {
   TVSTParameters& params = dataModule->ParamHost()->Parameters;
-  TProcessDriver& driver = *dataModule->Driver();
   std::vector<float> left, right;
   Render(512, 512, left, right);
-  const TBiquadCoefs before = driver.ReducerL().BoostCoefs();
+  const TBiquadCoefs before = ReducerL().BoostCoefs();
   effect->setParameter(15, 0.3f);  // "FR Gain"
   effect->setParameter(14, 0.5f);  // "FR Freq"
   effect->setParameter(15, 0.6f);
-  EXPECT_EQ(driver.ReducerL().BoostCoefs().b0, before.b0);  // nothing until the next block
+  EXPECT_EQ(ReducerL().BoostCoefs().b0, before.b0);  // nothing until the next block
   std::vector<float> none;
   float* inputs[2] = {left.data(), right.data()};
   float* outputs[2] = {left.data(), right.data()};
   record->processReplacing(record, inputs, outputs, 0);  // an empty block still takes it
-  EXPECT_EQ(driver.ReducerL().Gain(), params[15].RealValue());
-  EXPECT_DOUBLE_EQ(driver.ReducerL().Gain(), 60.0);
-  EXPECT_NE(driver.ReducerL().BoostCoefs().b0, before.b0);
-  EXPECT_EQ(driver.ReducerL().BoostCoefs().b0, driver.ReducerR().BoostCoefs().b0);
+  EXPECT_EQ(ReducerL().Gain(), params[15].RealValue());
+  EXPECT_DOUBLE_EQ(ReducerL().Gain(), 60.0);
+  EXPECT_NE(ReducerL().BoostCoefs().b0, before.b0);
+  EXPECT_EQ(ReducerL().BoostCoefs().b0, ReducerR().BoostCoefs().b0);
 }
 
 TEST_F(ProcessDriverTest, ModelIndexesOutsideTheTableApplyTheNearestModel) {
-  TArdentwerker& engine = dataModule->Driver()->Engine();
+  const TArdentwerkerTestAccess engine = Engine();
   dataModule->ModelChanged(-1);
   std::vector<float> left, right;
   Render(8000, 500, left, right);
@@ -199,7 +207,7 @@ TEST_F(ProcessDriverTest, SuspendAndRateChangesRestartWithAFadeIn) {
   Render(8000, 500, left, right);
   record->dispatcher(record, effMainsChanged, 0, 0, nullptr, 0.0f);
   record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  EXPECT_EQ(dataModule->Driver()->Engine().Rate(), 96000);
+  EXPECT_EQ(Engine().Rate(), 96000);
   record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
   Render(4800, 480, left, right);
   // Silent at first (fading in from nothing, behind the pending fade-out), finite throughout.
@@ -244,7 +252,7 @@ TEST(ProcessDriverRunaway, HotInputWithEveryGainUpStaysFiniteAndComesBack) {
       }
     }
     // Back to normal: finite state and sound at the level this gain gives a -12 dBFS input.
-    EXPECT_TRUE(std::isfinite(driver.Engine().LeftChannel().SumSquares)) << "model " << model;
+    EXPECT_TRUE(std::isfinite(Inspect(Inspect(driver).Engine()).LeftChannel().SumSquares)) << "model " << model;
     EXPECT_GT(std::sqrt(tailSquares / (20.0 * kBlock)), 1e-3) << "model " << model;
   }
 }
@@ -284,9 +292,85 @@ TEST_F(ProcessDriverTest, ALoudNoiseFloorIsNotMistakenForAStuckEngine) {
     float* outputs[2] = {out.data(), outR.data()};
     record->processReplacing(record, inputs, outputs, n);
   }
-  const TChannel& left = dataModule->Driver()->Engine().LeftChannel();
+  const TChannel& left = Engine().LeftChannel();
   // Its level stays well clear of what counts as stuck (1000), so it is never restarted.
   EXPECT_LT(std::sqrt(left.SumSquares * left.InvWindow), 200.0);
   EXPECT_FALSE(left.FadingIn && left.FadeCount > 0);
   EXPECT_GT(Rms(out, 0, n), 1e-4);
+}
+
+namespace {
+
+// One block of the same input on both channels straight into the driver; answers the louder
+// channel's peak.
+float RunBlock(TProcessDriver& driver, std::vector<float>& in, std::vector<float>& outL, std::vector<float>& outR) {
+  TVSTEffectOnProcessRecord process{};
+  process.Inputs[0] = process.Inputs[1] = in.data();
+  process.Outputs[0] = outL.data();
+  process.Outputs[1] = outR.data();
+  process.SampleFrames = static_cast<int32_t>(in.size());
+  process.Replacing = -1;
+  driver.ProcessStereo(process);
+  float peak = 0.0f;
+  for (size_t i = 0; i < in.size(); ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
+  return peak;
+}
+
+}  // namespace
+
+// Each fade-in starts from the chain at rest, so a change on silence sends no step of the
+// curves' offset into the 12 Hz high-pass: nothing rises above the noise floor (about -120
+// dBFS). At the usual rate and at the high ones, where the engine runs at up to 384 kHz and the
+// level window holds up to 150000 squares; for a Drive change and a switch to every model.
+TEST(ProcessDriverSwitch, ChangesOnSilenceMakeNoThumpAtAnyRate) {
+  constexpr float kMinus90Dbfs = 3.16e-5f;
+  for (const int32_t rate : {44100, 96000, 192000}) {
+    TProcessDriver driver(rate, 512);
+    driver.ApplyModel(0);
+    driver.SetEngineParam("Drive", 0, 6.0f);
+    driver.SetEngineParam("Dry Gain", 0, -100.0f);
+    for (int32_t band = 0; band < 4; ++band) {
+      const std::string prefix = "EQ " + std::to_string(band + 1);
+      driver.SetEngineParam(prefix + " Freq", band, 150.0f * (band + 1) * (band + 1));
+      driver.SetEngineParam(prefix + " Gain", band, band == 1 ? -4.0f : 5.0f);
+      driver.SetEngineParam(prefix + " Q", band, 1.5f);
+    }
+    driver.Restart();
+    std::vector<float> silence(512, 0.0f), outL(512), outR(512);
+    const int blocksPerChange = rate / 512 / 4;  // 250 ms: the fade-out, the fade-in and more
+    for (int change = -1; change <= ModelCount; ++change) {
+      if (change == 0) driver.SetEngineParam("Drive", 0, 12.0f);
+      if (change > 0) driver.ApplyModel(change - 1);
+      float peak = 0.0f;
+      for (int block = 0; block < blocksPerChange; ++block)
+        peak = std::max(peak, RunBlock(driver, silence, outL, outR));
+      EXPECT_LT(peak, kMinus90Dbfs) << rate << " Hz, " << (change < 0 ? "start" : change == 0 ? "Drive" : "model ")
+                                    << (change > 0 ? std::to_string(change - 1) : "");
+    }
+  }
+}
+
+// The whole chain runs with denormals flushed (set once, around it) whatever mode the caller
+// left, and the caller gets its mode back. The FR cut filter never sees the noise floor: after
+// an impulse and a long silence its memories would otherwise decay through the denormal range.
+TEST(ProcessDriverModes, DenormalsFlushedInsideAndTheCallersModeRestored) {
+  const unsigned saved = _mm_getcsr();
+  for (const unsigned mode : {saved & ~0x8040u, saved | 0x8040u}) {  // flush-to-zero, denormals-are-zero
+    _mm_setcsr(mode);
+    TProcessDriver driver(44100, 64);
+    driver.SetFrFreq(8000.0);
+    driver.SetFrBandwidth(0.2);
+    driver.SetFrGain(60.0);
+    std::vector<float> in(64, 0.0f), outL(64), outR(64);
+    bool clean = true;
+    for (int block = 0; block < 2000; ++block) {
+      in[0] = block == 0 ? 1.0f : 0.0f;
+      RunBlock(driver, in, outL, outR);
+      const TBiquadState& cut = Inspect(Inspect(driver).ReducerL()).CutState();
+      for (double v : {cut.x1, cut.x2, cut.y1, cut.y2}) clean &= std::fpclassify(v) != FP_SUBNORMAL;
+    }
+    EXPECT_TRUE(clean) << std::hex << mode;
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mode & ~0x3Fu);  // exception flags may be raised
+  }
+  _mm_setcsr(saved);
 }

@@ -1,8 +1,8 @@
 // The editor object: size, open, close and teardown against a fake editor window.
 #include <gtest/gtest.h>
 
-#include "effect/EffParams.h"
 #include "common/PluginError.h"
+#include "effect/EffParams.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 
@@ -109,7 +109,7 @@ TEST_F(EditorHandOffTest, AWindowThatCannotBeShownIsDroppedQuietly) {
   log.failPlacing = true;
   EXPECT_EQ(Dispatch(effEditOpen, &parent), 0);
   EXPECT_EQ(log.destroyed, 1);
-  EXPECT_TRUE(TTestHost::Messages.empty());
+  EXPECT_TRUE(host.Messages.empty());
   log.failPlacing = false;
   EXPECT_EQ(Dispatch(effEditOpen, &parent), 1);
 }
@@ -117,7 +117,7 @@ TEST_F(EditorHandOffTest, AWindowThatCannotBeShownIsDroppedQuietly) {
 TEST_F(EditorHandOffTest, AFailureToCreateTheWindowIsShownByTheDispatcher) {
   log.failCreating = true;
   EXPECT_EQ(Dispatch(effEditOpen, &parent), 0);
-  ASSERT_EQ(TTestHost::Messages.size(), 1u);
-  EXPECT_EQ(TTestHost::Messages[0], "Exception during \"dispatchEffectClass\": skin missing (14 0 0)");
+  ASSERT_EQ(host.Messages.size(), 1u);
+  EXPECT_EQ(host.Messages[0], "Exception during \"dispatchEffectClass\": skin missing (14 0 0)");
   EXPECT_FALSE(static_cast<TVSTEditorBase*>(effect->getEditor())->IsOpen());
 }

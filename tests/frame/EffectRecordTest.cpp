@@ -7,9 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "common/ChunkLayout.h"
+#include "common/PluginError.h"
 #include "effect/EffParams.h"
 #include "frame/PluginEntry.h"
-#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 
@@ -73,7 +74,7 @@ TEST(EntryGuards, ErrorsBecomeMessagesAndNeutralAnswers) {
       "Exception during \"processClass\": cannot add",
       "Exception during \"processClassReplacing\": cannot replace",
   };
-  EXPECT_EQ(TTestHost::Messages, expected);
+  EXPECT_EQ(host.Messages, expected);
 
   // The instance stays usable after a failure, and effClose destroys it with answer 1.
   EXPECT_EQ(Dispatch(e, effIdentify), CCONST('N', 'v', 'E', 'f'));
@@ -195,9 +196,9 @@ TEST_F(EffectRecordTest, OpcodeAnswers) {
     EXPECT_EQ(Dispatch(effect, opcode, -1, -1, buffer, 1.0f), 0) << "opcode " << opcode;
   }
   void* chunk = nullptr;
-  EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &chunk), 144);
-  EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &chunk), 4625);
-  EXPECT_EQ(Dispatch(effect, effSetChunk, 1, 143, buffer), 0);
+  EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &chunk), ChunkLayout::kProgramSize);
+  EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &chunk), ChunkLayout::kBankSize);
+  EXPECT_EQ(Dispatch(effect, effSetChunk, 1, ChunkLayout::kProgramSize - 1, buffer), 0);
 }
 
 TEST_F(EffectRecordTest, SampleRateAndBlockSizeReachTheParameterHost) {
@@ -250,11 +251,11 @@ TEST_F(EffectRecordTest, RatesBeyondAnIntegerHzAreKeptWithinRange) {
 TEST_F(EffectRecordTest, VersionOneHostCalls) {
   auto* base = static_cast<TVSTEffectBase*>(effect->object);
   EXPECT_EQ(base->getMasterVersion(), 2400);
-  TTestHost::VersionAnswer = 0;
+  host.setVersionAnswer(0);
   EXPECT_EQ(base->getMasterVersion(), 1);
   EXPECT_TRUE(base->isInputConnected(0));  // the test host answers 0
   EXPECT_TRUE(base->isOutputConnected(1));
-  const THostCall& last = TTestHost::Calls.back();
+  const THostCall last = host.calls().back();
   EXPECT_EQ(last.opcode, audioMasterPinConnected);
   EXPECT_EQ(last.index, 1);
   EXPECT_EQ(last.value, 1);

@@ -1,10 +1,10 @@
 // Library attach/detach and instance creation through main's body, with every failure path.
 #include <gtest/gtest.h>
 
+#include "common/PluginError.h"
 #include "effect/EffDataModule.h"
 #include "effect/EffParams.h"
 #include "frame/PluginEntry.h"
-#include "common/PluginError.h"
 #include "frame/VSTWrapper.h"
 #include "tests/support/TestHost.h"
 
@@ -38,25 +38,25 @@ AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique
 }  // namespace
 
 TEST_F(PluginEntryTest, HostRefusingTheVersionGetsNoRecordAndNoMessage) {
-  TTestHost::VersionAnswer = 0;
+  host.setVersionAnswer(0);
   EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
-  EXPECT_TRUE(TTestHost::Messages.empty());
-  ASSERT_EQ(TTestHost::Calls.size(), 1u);
-  EXPECT_EQ(TTestHost::Calls[0].effect, nullptr);
-  EXPECT_EQ(TTestHost::Calls[0].opcode, audioMasterVersion);
+  EXPECT_TRUE(host.Messages.empty());
+  ASSERT_EQ(host.calls().size(), 1u);
+  EXPECT_EQ(host.calls()[0].effect, nullptr);
+  EXPECT_EQ(host.calls()[0].opcode, audioMasterVersion);
 }
 
 TEST_F(PluginEntryTest, NullCallbackGetsNoRecord) { EXPECT_EQ(CreateEffectInstance(nullptr), nullptr); }
 
 TEST_F(PluginEntryTest, FailedSkinCreationIsShownAndEveryMainFails) {
   LibraryAttach(FailingSkin);
-  ASSERT_EQ(TTestHost::Messages.size(), 1u);
-  EXPECT_EQ(TTestHost::Messages[0], "Exception during creation of plug-in data module: no skin");
+  ASSERT_EQ(host.Messages.size(), 1u);
+  EXPECT_EQ(host.Messages[0], "Exception during creation of plug-in data module: no skin");
   EXPECT_EQ(EffectDataModule(), nullptr);
 
   for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
-  ASSERT_EQ(TTestHost::Messages.size(), 3u);
-  EXPECT_EQ(TTestHost::Messages[2], "Cannot initialize plug-in because its data module was not created");
+  ASSERT_EQ(host.Messages.size(), 3u);
+  EXPECT_EQ(host.Messages[2], "Cannot initialize plug-in because its data module was not created");
 }
 
 TEST_F(PluginEntryTest, DetachReleasesTheSkinDataModule) {
@@ -69,8 +69,8 @@ TEST_F(PluginEntryTest, DetachReleasesTheSkinDataModule) {
 TEST_F(PluginEntryTest, DataModuleFailureIsShownWithItsText) {
   const TInstanceFactory factory{FailingDataModule, DefaultInstanceFactory().CreateEffect};
   EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, factory), nullptr);
-  ASSERT_EQ(TTestHost::Messages.size(), 1u);
-  EXPECT_EQ(TTestHost::Messages[0], "Exception during plug-in's params creation: no params");
+  ASSERT_EQ(host.Messages.size(), 1u);
+  EXPECT_EQ(host.Messages[0], "Exception during plug-in's params creation: no params");
 }
 
 TEST_F(PluginEntryTest, EffectFailureReleasesTheDataModuleAndLeavesTheLibraryUsable) {
@@ -78,13 +78,13 @@ TEST_F(PluginEntryTest, EffectFailureReleasesTheDataModuleAndLeavesTheLibraryUsa
   const TInstanceFactory failing{DefaultInstanceFactory().CreateDataModule, FailingEffect};
   EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, failing), nullptr);
   EXPECT_TRUE(DataModuleWasTaken);
-  ASSERT_EQ(TTestHost::Messages.size(), 1u);
-  EXPECT_EQ(TTestHost::Messages[0], "Exception during plug-in creation: construction failed");
+  ASSERT_EQ(host.Messages.size(), 1u);
+  EXPECT_EQ(host.Messages[0], "Exception during plug-in creation: construction failed");
 
   // The real effect object fails after taking the data module (sanitizer runs catch a double release).
   const TInstanceFactory broken{DefaultInstanceFactory().CreateDataModule, EffectWithoutProcessor};
   EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, broken), nullptr);
-  EXPECT_EQ(TTestHost::Messages.back(), "Exception during plug-in creation: the data module has no processing component");
+  EXPECT_EQ(host.Messages.back(), "Exception during plug-in creation: the data module has no processing component");
 
   AEffect* effect = CreateEffectInstance(TTestHost::Callback);
   ASSERT_NE(effect, nullptr);

@@ -133,11 +133,11 @@ TEST_F(ProcessRoutingTest, RateAndBlockSizeChangesFireOnlyWhenTheStoredValueChan
 
 TEST_F(ProcessRoutingTest, RequestedChangesAreSetAndReportedToTheHost) {
   TVSTParameter& eq2Gain = paramHost->Parameters[6];
-  TTestHost::Calls.clear();
+  host.clearCalls();
   eq2Gain.RequestValue(750000);
   EXPECT_EQ(eq2Gain.CurValue(), 750000);
   EXPECT_EQ(eq2Gain.StrValue().str(), "18.00");
-  const std::vector<THostCall> automations = TTestHost::AutomateCalls();
+  const std::vector<THostCall> automations = host.automation(nullptr);
   ASSERT_EQ(automations.size(), 1u);
   EXPECT_EQ(automations[0].effect, effect->getAeffect());
   EXPECT_EQ(automations[0].index, 6);
@@ -147,5 +147,5 @@ TEST_F(ProcessRoutingTest, RequestedChangesAreSetAndReportedToTheHost) {
   // The value it already holds, and host changes, are not reported.
   eq2Gain.RequestValue(750000);
   effect->setParameter(6, 0.1f);
-  EXPECT_EQ(TTestHost::AutomateCalls().size(), 1u);
+  EXPECT_EQ(host.automation(nullptr).size(), 1u);
 }

@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "tests/fuzz/FuzzHost.h"
 
 namespace {
@@ -44,19 +44,6 @@ struct TCall {
   const uint8_t* Payload;
   size_t PayloadSize;
 };
-
-int32_t ReadInt32(const uint8_t* bytes) {
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  return static_cast<int32_t>(word);
-}
-
-float ReadFloat(const uint8_t* bytes) {
-  const uint32_t word = static_cast<uint32_t>(ReadInt32(bytes));
-  float value;
-  std::memcpy(&value, &word, sizeof(value));
-  return value;
-}
 
 VstInt32 IndexOf(uint8_t byte) {
   const auto index = static_cast<int8_t>(byte);
@@ -103,7 +90,7 @@ bool ReadsHostBytes(VstInt32 opcode) {
 
 std::vector<float> SamplesOf(const TCall& call) {
   std::vector<float> samples(call.PayloadSize / 4);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = ReadFloat(call.Payload + 4 * i);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = LittleEndian::LoadFloat(call.Payload + 4 * i);
   return samples;
 }
 
@@ -195,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCall call;
     call.What = head[0];
     call.Index = IndexOf(head[1]);
-    call.Value = ReadInt32(head + 2);
-    call.Opt = ReadFloat(head + 6);
+    call.Value = LittleEndian::LoadInt(head + 2);
+    call.Opt = LittleEndian::LoadFloat(head + 6);
     call.Flags = head[10];
     at += kHeadSize;
     call.PayloadSize = std::min<size_t>(head[11], size - at);

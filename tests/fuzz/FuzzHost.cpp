@@ -10,6 +10,7 @@
 
 #include "frame/MessageBox.h"
 #include "frame/PluginEntry.h"
+#include "tests/support/TestHost.h"
 
 namespace {
 
@@ -51,29 +52,25 @@ void FuzzAttachLibrary() {
   (void)attached;
 }
 
-VstIntPtr VSTCALLBACK FuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
+namespace {
 
-TFuzzInstance::TFuzzInstance() {
+kestrum::host::PluginEntryProc AttachedEntry() {
   FuzzAttachLibrary();
-  FEffect = CreateEffectInstance(FuzzHostCallback);
-  FUZZ_CHECK(FEffect != nullptr, "main answered no effect");
-  FUZZ_CHECK(FEffect->magic == kEffectMagic, "the record has no magic");
-  FUZZ_CHECK(FEffect->numInputs <= kChannels && FEffect->numOutputs <= kChannels, "more channels than the host has");
+  return InProcessEntry;
 }
 
-TFuzzInstance::~TFuzzInstance() {
-  if (FEffect) Dispatch(effClose);
+}  // namespace
+
+// The instance checks the record's magic and dispatcher; a refusal throws, which aborts.
+TFuzzInstance::TFuzzInstance() : FInstance(AttachedEntry(), "main", FHost) {
+  FUZZ_CHECK(Record().numInputs <= kChannels && Record().numOutputs <= kChannels, "more channels than the host has");
 }
 
 VstIntPtr TFuzzInstance::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  FUZZ_CHECK(FEffect != nullptr, "a call after effClose");
-  const VstIntPtr answer = FEffect->dispatcher(FEffect, opcode, index, value, ptr, opt);
+  FUZZ_CHECK(!IsClosed(), "a call after effClose");
+  if (opcode == effClose) return FInstance.close();
+  const VstIntPtr answer = FInstance.dispatch(opcode, index, value, ptr, opt);
   switch (opcode) {
-    case effClose:
-      FEffect = nullptr;
-      break;
     case effSetBlockSize:
       // The effect keeps sizes of 1 and more that fit its 32 bits.
       if (value >= 1 && value <= INT32_MAX) FBlockSize = static_cast<int32_t>(value);
@@ -112,11 +109,9 @@ void TFuzzInstance::CheckText(const char* buffer, const char* what) {
   FUZZ_CHECK(strnlen(buffer, kHostBufferSize) <= kVstMaxTextLength, what);
 }
 
-void TFuzzInstance::SetParameter(VstInt32 index, float value) { FEffect->setParameter(FEffect, index, value); }
-
 float TFuzzInstance::GetParameter(VstInt32 index) {
-  const float value = FEffect->getParameter(FEffect, index);
-  if (index >= 0 && index < FEffect->numParams)
+  const float value = FInstance.parameter(index);
+  if (index >= 0 && index < Record().numParams)
     FUZZ_CHECK(value >= 0.0f && value <= 1.0f, "a parameter reads back outside 0..1");
   else
     FUZZ_CHECK(value == 0.0f, "a parameter that does not exist reads back other than 0");
@@ -151,11 +146,11 @@ void TFuzzInstance::Process(int32_t frames, const std::vector<float>& samples, c
     for (int32_t i = 0; i < frames; ++i) wasFinite[c].push_back(layout.Replacing || std::isfinite(out[c][i]));
   float* inputs[kChannels] = {in[0], layout.MissingChannel ? nullptr : in[1]};
   if (layout.Replacing)
-    FEffect->processReplacing(FEffect, inputs, out, frames);
+    FInstance.processReplacing(inputs, out, frames);
   else
-    FEffect->process(FEffect, inputs, out, frames);
+    FInstance.process(inputs, out, frames);
   if (layout.MissingChannel) return;  // the effect does nothing with a channel it was not given
-  for (int32_t c = 0; c < FEffect->numOutputs; ++c)
+  for (int32_t c = 0; c < Record().numOutputs; ++c)
     for (int32_t i = 0; i < frames; ++i)
       if (wasFinite[c][i]) FUZZ_CHECK(std::isfinite(out[c][i]), "an output sample is not finite");
 }
@@ -175,19 +170,19 @@ VstIntPtr TFuzzInstance::SetChunk(const std::vector<uint8_t>& bytes, bool isPres
 
 void TFuzzInstance::CheckState() {
   char text[kHostBufferSize];
-  for (VstInt32 i = 0; i < FEffect->numParams; ++i) {
+  for (VstInt32 i = 0; i < Record().numParams; ++i) {
     GetParameter(i);
     for (VstInt32 opcode : {effGetParamLabel, effGetParamDisplay, effGetParamName}) {
       std::memset(text, 0, sizeof(text));
       Dispatch(opcode, i, 0, text);
     }
   }
-  for (VstInt32 i = 0; i < FEffect->numPrograms; ++i) {
+  for (VstInt32 i = 0; i < Record().numPrograms; ++i) {
     std::memset(text, 0, sizeof(text));
     Dispatch(effGetProgramNameIndexed, i, 0, text);
   }
   std::memset(text, 0, sizeof(text));
   Dispatch(effGetProgramName, 0, 0, text);
   const VstIntPtr program = Dispatch(effGetProgram);
-  FUZZ_CHECK(program >= 0 && program < FEffect->numPrograms, "the current program is not one the host sees");
+  FUZZ_CHECK(program >= 0 && program < Record().numPrograms, "the current program is not one the host sees");
 }

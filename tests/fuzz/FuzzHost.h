@@ -1,7 +1,7 @@
-// TFuzzInstance: one effect instance made through the library entry, as the fuzz targets and
-// their seed writer drive it. Every call keeps the host's side of the interface (buffers of the
-// sizes hosts give, blocks no longer than the announced block size), and every answer is
-// checked: a broken promise of the plug-in aborts, which libFuzzer reports as a crash.
+// TFuzzInstance: one effect instance made in process through the plug-in's main, as the fuzz
+// targets and their seed writer drive it. Every call keeps the host's side of the interface
+// (buffers of the sizes hosts give, blocks no longer than the announced block size), and every
+// answer is checked: a broken promise of the plug-in aborts, which libFuzzer reports as a crash.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "frame/DAEffectX.h"
+#include "host/HostCallback.h"
+#include "host/PluginInstance.h"
 
 // Aborts with the text when the condition does not hold.
 #define FUZZ_CHECK(condition, text) \
@@ -20,10 +22,6 @@
 // messages kept quiet: an error the effect catches is an answer, not a finding.
 void FuzzAttachLibrary();
 
-// Answers 2400 to audioMasterVersion and 0 to everything else.
-VstIntPtr VSTCALLBACK FuzzHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                       void* ptr, float opt);
-
 class TFuzzInstance {
  public:
   static constexpr int32_t kChannels = 2;
@@ -31,7 +29,6 @@ class TFuzzInstance {
   static constexpr size_t kHostBufferSize = 4096;
 
   TFuzzInstance();
-  ~TFuzzInstance();
   TFuzzInstance(const TFuzzInstance&) = delete;
   TFuzzInstance& operator=(const TFuzzInstance&) = delete;
 
@@ -39,9 +36,9 @@ class TFuzzInstance {
   // checks of what the effect wrote. effClose closes the instance for good.
   VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                      float opt = 0.0f);
-  bool IsClosed() const { return FEffect == nullptr; }
+  bool IsClosed() const { return FInstance.closed(); }
 
-  void SetParameter(VstInt32 index, float value);
+  void SetParameter(VstInt32 index, float value) { FInstance.setParameter(index, value); }
   // Valid indices must read back a normalised value.
   float GetParameter(VstInt32 index);
 
@@ -68,8 +65,10 @@ class TFuzzInstance {
 
  private:
   void CheckText(const char* buffer, const char* what);
+  const AEffect& Record() const { return *FInstance.effect(); }
 
-  AEffect* FEffect = nullptr;
+  kestrum::host::HostCallback FHost;
+  kestrum::host::PluginInstance FInstance;
   int32_t FBlockSize = 1024;  // what the effect assumes until the host says otherwise
   std::vector<uint8_t> FLastChunk;
   std::unique_ptr<float[]> FBuffers[4];  // two inputs, two outputs

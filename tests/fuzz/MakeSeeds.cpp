@@ -1,31 +1,31 @@
 // fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/dispatcher and DIR/chunk,
 // from real chunks of the effect (factory programs, the factory bank, a model change) and
 // from call sequences a host makes. tests/fuzz/corpus holds its output.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "common/ChunkLayout.h"
+#include "common/LittleEndian.h"
+#include "host/PresetFile.h"
 #include "tests/fuzz/FuzzHost.h"
 
 namespace {
 
-constexpr int kModelOffset = 84;  // the model's word in a program chunk
-
+using ChunkLayout::kProgramSize;
 using TBytes = std::vector<uint8_t>;
 
 void PutInt32(TBytes& bytes, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+  bytes.resize(bytes.size() + 4);
+  LittleEndian::StoreInt(&bytes[bytes.size() - 4], value);
 }
 
 void PutFloat(TBytes& bytes, float value) {
-  int32_t word;
-  std::memcpy(&word, &value, sizeof(word));
-  PutInt32(bytes, word);
+  bytes.resize(bytes.size() + 4);
+  LittleEndian::StoreFloat(&bytes[bytes.size() - 4], value);
 }
 
 // One call of the dispatcher target's input format (see DispatcherFuzzer.cpp).
@@ -77,15 +77,6 @@ TBytes WithFlags(uint8_t flags, const TBytes& chunk) {
   return bytes;
 }
 
-bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
-
-bool Write(const std::string& path, const TBytes& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 std::vector<std::pair<std::string, TBytes>> DispatcherSeeds() {
   std::vector<std::pair<std::string, TBytes>> seeds;
   const float inf = std::numeric_limits<float>::infinity();
@@ -135,9 +126,9 @@ std::vector<std::pair<std::string, TBytes>> DispatcherSeeds() {
   chunks.Start(44100.0f, 64)
       .Answer(effGetChunk, 0).Call(effSetChunk, 1, 0, 0.0f, 3)  // a bank as a program: refused
       .Call(effSetChunk, 0, 0, 0.0f, 3).Process(64)
-      .Call(effSetChunk, 1, 144, 0.0f, 2, TBytes(144, 0xff)).Process(64)
-      .Call(effSetChunk, 1, 144, 0.0f, 1).Process(64)
-      .Call(effSetChunk, 1, 144, 0.0f, 6)
+      .Call(effSetChunk, 1, kProgramSize, 0.0f, 2, TBytes(kProgramSize, 0xff)).Process(64)
+      .Call(effSetChunk, 1, kProgramSize, 0.0f, 1).Process(64)
+      .Call(effSetChunk, 1, kProgramSize, 0.0f, 6)
       .Call(effSetChunk, 1, -1, 0.0f, 1)
       .Call(effCopyProgram, 3).Answer(effGetChunk, 1);
   seeds.emplace_back("chunk-calls", chunks.Bytes());
@@ -153,9 +144,9 @@ std::vector<std::pair<std::string, TBytes>> ChunkSeeds() {
     seeds.emplace_back("program-" + std::to_string(program), WithFlags(flags, instance.GetChunk(true)));
   }
   TBytes modelChanged = instance.GetChunk(true);
-  modelChanged[kModelOffset] = 6;
+  modelChanged[ChunkLayout::kModelOffset] = 6;
   seeds.emplace_back("program-model-6", WithFlags(0x80 | 2, modelChanged));
-  modelChanged[kModelOffset] = 0xee;
+  modelChanged[ChunkLayout::kModelOffset] = 0xee;
   seeds.emplace_back("program-model-out-of-range", WithFlags(2, modelChanged));
   seeds.emplace_back("bank-factory", WithFlags(1 | (3 << 2), instance.GetChunk(false)));
   TBytes shortBank = instance.GetChunk(false);
@@ -174,23 +165,10 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const std::pair<const char*, std::vector<std::pair<std::string, TBytes>>> sets[] = {
       {"dispatcher", DispatcherSeeds()}, {"chunk", ChunkSeeds()}};
-  if (!MakeDirectory(root)) {
-    std::fprintf(stderr, "fuzz_seeds: cannot make %s\n", root.c_str());
-    return 1;
-  }
   for (const auto& [name, seeds] : sets) {
     const std::string dir = root + "/" + name;
-    if (!MakeDirectory(dir)) {
-      std::fprintf(stderr, "fuzz_seeds: cannot make %s\n", dir.c_str());
-      return 1;
-    }
-    for (const auto& [seedName, bytes] : seeds) {
-      const std::string path = dir + "/" + seedName;
-      if (!Write(path, bytes)) {
-        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
-        return 1;
-      }
-    }
+    std::filesystem::create_directories(dir);  // throws, naming the directory and the reason
+    for (const auto& [seedName, bytes] : seeds) kestrum::host::writeFileBytes(dir + "/" + seedName, bytes);
     std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
   }
   return 0;

@@ -1,30 +1,25 @@
 #include "tests/support/TestHost.h"
 
-VstIntPtr TTestHost::VersionAnswer = 2400;
-std::vector<THostCall> TTestHost::Calls;
-std::vector<std::string> TTestHost::Messages;
+#include "frame/PluginEntry.h"
 
 namespace {
-void CaptureMessage(const std::string& text) { TTestHost::Messages.push_back(text); }
+
+TTestHost* Showing = nullptr;
+
+void CaptureMessage(const std::string& text) {
+  if (Showing) Showing->Messages.push_back(text);
+}
+
 }  // namespace
 
 TTestHost::TTestHost() : FPreviousHandler(SetPluginMessageHandler(CaptureMessage)) {
-  VersionAnswer = 2400;
-  Calls.clear();
-  Messages.clear();
+  Showing = this;
+  claimUnregisteredRecords();
 }
 
-TTestHost::~TTestHost() { SetPluginMessageHandler(FPreviousHandler); }
-
-VstIntPtr VSTCALLBACK TTestHost::Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                          void*, float opt) {
-  Calls.push_back({effect, opcode, index, value, opt});
-  return opcode == audioMasterVersion ? VersionAnswer : 0;
+TTestHost::~TTestHost() {
+  SetPluginMessageHandler(FPreviousHandler);
+  if (Showing == this) Showing = nullptr;
 }
 
-std::vector<THostCall> TTestHost::AutomateCalls() {
-  std::vector<THostCall> automations;
-  for (const THostCall& call : Calls)
-    if (call.opcode == audioMasterAutomate) automations.push_back(call);
-  return automations;
-}
+AEffect* VSTCALLBACK InProcessEntry(audioMasterCallback host) { return CreateEffectInstance(host); }

@@ -1,5 +1,5 @@
-// A recording host for in-process tests: answers audioMasterVersion, records every call, and
-// captures message-box texts instead of showing them.
+// The host of the in-process tests: the host library's recording callback, answering the records
+// the tests make through the entry themselves, with message-box texts captured instead of shown.
 #pragma once
 
 #include <string>
@@ -7,29 +7,25 @@
 
 #include "frame/DAEffect.h"
 #include "frame/MessageBox.h"
+#include "host/HostCallback.h"
 
-struct THostCall {
-  AEffect* effect;
-  VstInt32 opcode;
-  VstInt32 index;
-  VstIntPtr value;
-  float opt;
-};
+using THostCall = kestrum::host::HostCall;
 
-class TTestHost {
+class TTestHost : public kestrum::host::HostCallback {
  public:
+  // Claims every record made without createEffect while it lives.
   TTestHost();
   ~TTestHost();
 
-  static VstIntPtr VSTCALLBACK Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                        void* ptr, float opt);
-  // Answer to audioMasterVersion; 0 plays a host that refuses.
-  static VstIntPtr VersionAnswer;
-  static std::vector<THostCall> Calls;
-  static std::vector<std::string> Messages;
+  // What the tests hand the entry and the effect classes.
+  inline static const audioMasterCallback Callback = kestrum::host::HostCallback::callback();
 
-  static std::vector<THostCall> AutomateCalls();
+  // The texts the plug-in showed while this host lived, oldest first.
+  std::vector<std::string> Messages;
 
  private:
   TMessageHandler FPreviousHandler;
 };
+
+// The plug-in's main, linked into the test: an entry for host::PluginInstance.
+AEffect* VSTCALLBACK InProcessEntry(audioMasterCallback host);

@@ -14,7 +14,7 @@
 #include "kestrum-bench/BenchSignal.h"
 #include "kestrum-bench/BenchTiming.h"
 #include "kestrum-bench/ResidentMemory.h"
-#include "kestrum-host/PluginSettings.h"
+#include "host/PluginSettings.h"
 
 namespace kestrum::bench {
 namespace {
@@ -37,15 +37,18 @@ TEST(BenchOptionsTest, ReadsDefaultsAndEveryOption) {
   EXPECT_EQ(defaults.seconds, 10.0);
   EXPECT_EQ(defaults.repeat, 5);
   EXPECT_EQ(defaults.blockSize, 512);
+  EXPECT_EQ(defaults.sampleRate, 44100.0);
   EXPECT_EQ(defaults.flatSeconds, 60.0);
   EXPECT_TRUE(defaults.cases.empty()) << "every case";
 
   const BenchOptions options = read({"--seconds", "0.2", "--repeat=1", "plug.dll", "--block-size", "64",
-                                     "--flat-seconds", "3", "--case", "SOFT", "--case", "mono"});
+                                     "--flat-seconds", "3", "--case", "SOFT", "--case", "mono", "--sample-rate",
+                                     "192000"});
   EXPECT_EQ(options.pluginPath, "plug.dll");
   EXPECT_EQ(options.seconds, 0.2);
   EXPECT_EQ(options.repeat, 1);
   EXPECT_EQ(options.blockSize, 64);
+  EXPECT_EQ(options.sampleRate, 192000.0);
   EXPECT_EQ(options.flatSeconds, 3.0);
   EXPECT_EQ(options.cases, (std::vector<std::string>{"soft", "mono"})) << "names as the table has them";
 }
@@ -60,6 +63,9 @@ TEST(BenchOptionsTest, RejectsWrongCommandLines) {
       {"p", "--repeat", "0"},
       {"p", "--block-size", "0"},
       {"p", "--block-size", "100000"},
+      {"p", "--sample-rate", "0"},
+      {"p", "--sample-rate", "44.1k"},
+      {"p", "--sample-rate", "10000000"},
       {"p", "--flat-seconds", "0"},
       {"p", "--case", "loud"},
   };
@@ -72,6 +78,7 @@ TEST(BenchCasesTest, CoverTheSituationsTheFiguresAreAbout) {
   std::set<std::string> names;
   int overTime = 0;
   int mono = 0;
+  int changes = 0;
   for (const BenchCase& benchCase : benchCases()) {
     EXPECT_TRUE(names.insert(benchCase.name).second) << "two cases named " << benchCase.name;
     EXPECT_EQ(&findCase(benchCase.name), &benchCase);
@@ -80,11 +87,13 @@ TEST(BenchCasesTest, CoverTheSituationsTheFiguresAreAbout) {
     }
     overTime += benchCase.overTime ? 1 : 0;
     mono += benchCase.mono ? 1 : 0;
+    changes += benchCase.driveChanges ? 1 : 0;
   }
   EXPECT_EQ(benchCases().front().name, std::string("default")) << "the headline case comes first";
   EXPECT_EQ(std::string(findCase("soft").model), "Soft") << "the model with the longest RMS window";
   EXPECT_EQ(overTime, 1);
   EXPECT_EQ(mono, 1);
+  EXPECT_EQ(changes, 1);
   for (const char* stimulusCase : {"silence", "square"}) {
     EXPECT_EQ(findCase(stimulusCase).model, nullptr) << "only the input differs from the default";
   }
@@ -96,19 +105,19 @@ TEST(BenchCasesTest, CoverTheSituationsTheFiguresAreAbout) {
 
 TEST(BenchSignalTest, InputsHaveTheirLevelsAndLoopInWholeBlocks) {
   for (const VstInt32 blockSize : {512, 100, 1}) {
-    const StereoSignal music = makeStimulus(Stimulus::Music, kSampleRate, blockSize);
+    const StereoSignal music = makeStimulus(Stimulus::Music, kDefaultSampleRate, blockSize);
     EXPECT_EQ(music.frames() % blockSize, 0) << blockSize;
-    EXPECT_GE(music.frames(), static_cast<long long>(kSampleRate)) << blockSize;
-    EXPECT_LT(music.frames(), static_cast<long long>(kSampleRate) + blockSize) << blockSize;
+    EXPECT_GE(music.frames(), static_cast<long long>(kDefaultSampleRate)) << blockSize;
+    EXPECT_LT(music.frames(), static_cast<long long>(kDefaultSampleRate) + blockSize) << blockSize;
     EXPECT_EQ(music.right.size(), music.left.size());
   }
 
-  const StereoSignal music = makeStimulus(Stimulus::Music, kSampleRate, 512);
+  const StereoSignal music = makeStimulus(Stimulus::Music, kDefaultSampleRate, 512);
   const float peak = std::max(peakOf(music.left), peakOf(music.right));
   EXPECT_LE(peak, kMusicPeak);
   EXPECT_GT(peak, kMusicPeak * 0.98f) << "-12 dBFS, not quieter";
   EXPECT_NE(music.left, music.right) << "a stereo input, not a mono one twice";
-  EXPECT_EQ(makeStimulus(Stimulus::Music, kSampleRate, 512).left, music.left) << "the same on every run";
+  EXPECT_EQ(makeStimulus(Stimulus::Music, kDefaultSampleRate, 512).left, music.left) << "the same on every run";
 
   // Third differences take the sines (all far below the Nyquist frequency) nearly away and
   // leave the noise: white noise of RMS r gives third differences of RMS r * sqrt(20).
@@ -120,25 +129,26 @@ TEST(BenchSignalTest, InputsHaveTheirLevelsAndLoopInWholeBlocks) {
   const double noiseRms = std::sqrt(thirdDifferences / static_cast<double>(music.left.size() - 3) / 20.0);
   EXPECT_NEAR(noiseRms, kMusicNoiseRms, kMusicNoiseRms * 0.2) << "a little noise, about -60 dBFS";
 
-  const StereoSignal square = makeStimulus(Stimulus::Square, kSampleRate, 512);
+  const StereoSignal square = makeStimulus(Stimulus::Square, kDefaultSampleRate, 512);
   const auto highs = std::count(square.left.begin(), square.left.end(), 1.0f);
   const auto lows = std::count(square.left.begin(), square.left.end(), -1.0f);
   EXPECT_EQ(highs + lows, square.frames()) << "full scale throughout";
   EXPECT_NEAR(static_cast<double>(highs) / square.frames(), 0.5, 0.01);
   EXPECT_EQ(square.left[0], 1.0f);
-  EXPECT_EQ(square.left[static_cast<std::size_t>(kSampleRate / kSquareFrequency / 2) + 1], -1.0f)
+  EXPECT_EQ(square.left[static_cast<std::size_t>(kDefaultSampleRate / kSquareFrequency / 2) + 1], -1.0f)
       << "100 Hz: low after half a period";
 
-  const StereoSignal silence = makeStimulus(Stimulus::Silence, kSampleRate, 512);
+  const StereoSignal silence = makeStimulus(Stimulus::Silence, kDefaultSampleRate, 512);
   EXPECT_EQ(peakOf(silence.left) + peakOf(silence.right), 0.0f);
 }
 
 TEST(BenchTimingTest, BlockCountsAndRealTimeFactors) {
-  EXPECT_EQ(blocksFor(10.0, 512), 861) << "441000 frames";
-  EXPECT_EQ(blocksFor(2.0, 441), 200);
-  EXPECT_EQ(blocksFor(1e-6, 512), 1) << "never no block at all";
-  EXPECT_DOUBLE_EQ(realTimeFactor(1e9 / kSampleRate), 1.0);
-  EXPECT_NEAR(realTimeFactor(75.0), 302.3, 0.1);
+  EXPECT_EQ(blocksFor(10.0, 44100.0, 512), 861) << "441000 frames";
+  EXPECT_EQ(blocksFor(2.0, 44100.0, 441), 200);
+  EXPECT_EQ(blocksFor(0.1, 192000.0, 32), 600);
+  EXPECT_EQ(blocksFor(1e-6, 44100.0, 512), 1) << "never no block at all";
+  EXPECT_DOUBLE_EQ(realTimeFactor(1e9 / 96000.0, 96000.0), 1.0);
+  EXPECT_NEAR(realTimeFactor(75.0, 44100.0), 302.3, 0.1);
 }
 
 TEST(BenchTimingTest, MediansOfTheFirstAndLastTenthIgnoreInterruptedBlocks) {
@@ -159,6 +169,28 @@ TEST(BenchTimingTest, MediansOfTheFirstAndLastTenthIgnoreInterruptedBlocks) {
   EXPECT_EQ(few.firstTenth, 3.0) << "at least one block a tenth";
   EXPECT_EQ(few.lastTenth, 7.0);
   EXPECT_EQ(few.all, 4.0);
+}
+
+TEST(BenchTimingTest, QuietestBlocksKeepACostEveryRunHasAndDropAnInterruption) {
+  // Three runs of 2000 blocks of 1 s; every run has three slow blocks of its own (4 s, a
+  // switch), the second run also an interruption (100 s). The 99.9th percentile of 2000
+  // blocks is the third slowest.
+  std::vector<double> blocks(6000, 1.0);
+  std::fill(blocks.begin() + 4000, blocks.begin() + 5100, 0.5);  // the third run's median is lower
+  for (const std::size_t slow : {10u, 700u, 1500u, 2010u, 2700u, 3500u, 4010u, 4700u, 5500u}) {
+    blocks[slow] = 4.0;
+  }
+  blocks[3000] = 100.0;
+  const BlockTimes times = quietestBlocks(blocks, 2000);
+  EXPECT_EQ(times.median, 0.5);
+  EXPECT_EQ(times.p999, 4.0);
+  EXPECT_EQ(times.worst, 4.0);
+  blocks[700] = blocks[1500] = blocks[2700] = blocks[3500] = 1.0;
+  EXPECT_EQ(quietestBlocks(blocks, 2000).p999, 1.0) << "one slow block in a run is past its 99.9th percentile";
+  EXPECT_EQ(quietestBlocks(blocks, 2000).worst, 4.0);
+  EXPECT_EQ(quietestBlocks({2.0, 5.0, 3.0}, 10).worst, 5.0) << "a run shorter than asked";
+  EXPECT_EQ(quietestBlocks({2.0, 5.0, 3.0}, 10).median, 3.0);
+  EXPECT_EQ(quietestBlocks({}, 10).worst, 0.0);
 }
 
 TEST(ResidentMemoryTest, TheSystemReportsIt) {

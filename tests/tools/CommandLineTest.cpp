@@ -1,4 +1,4 @@
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 #include <gtest/gtest.h>
 

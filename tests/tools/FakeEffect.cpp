@@ -10,10 +10,6 @@ FakeEffect* current = nullptr;
 
 FakeEffect& owner(AEffect* effect) { return *static_cast<FakeEffect*>(effect->object); }
 
-void copyText(void* ptr, const std::string& text) {
-  std::strncpy(static_cast<char*>(ptr), text.c_str(), kVstMaxTextLength);
-}
-
 bool allZero(const float* samples, VstInt32 frames) {
   return std::all_of(samples, samples + frames, [](float sample) { return sample == 0.0f; });
 }
@@ -52,7 +48,10 @@ std::vector<VstInt32> FakeEffect::opcodes() const {
   return list;
 }
 
-AEffect* VSTCALLBACK FakeEffect::entry(audioMasterCallback) { return current != nullptr ? &current->record : nullptr; }
+AEffect* VSTCALLBACK FakeEffect::entry(audioMasterCallback host) {
+  const bool modernHost = host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) != 0;
+  return current != nullptr && modernHost ? &current->record : nullptr;
+}
 
 VstIntPtr VSTCALLBACK FakeEffect::dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                              void* ptr, float opt) {
@@ -63,14 +62,16 @@ VstIntPtr VSTCALLBACK FakeEffect::dispatcher(AEffect* effect, VstInt32 opcode, V
 
 VstIntPtr FakeEffect::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
   switch (opcode) {
+    case effClose:
+      return 1;
     case effGetParamName:
-      copyText(ptr, parameterNames.at(index));
+      writeText(ptr, parameterNames.at(index));
       return 0;
     case effGetParamLabel:
-      copyText(ptr, parameterLabels.at(index));
+      writeText(ptr, parameterLabels.at(index));
       return 0;
     case effGetParamDisplay:
-      copyText(ptr, display(index, parameterValues.at(index)));
+      writeText(ptr, display(index, parameterValues.at(index)));
       return 0;
     case effSetProgram:
       program = static_cast<VstInt32>(value);
@@ -78,10 +79,13 @@ VstIntPtr FakeEffect::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
     case effGetProgram:
       return program;
     case effGetProgramName:
-      copyText(ptr, programNames.at(program));
+      writeText(ptr, programNames.at(program));
       return 0;
     case effGetProgramNameIndexed:
-      copyText(ptr, programNames.at(index));
+      if (!answersIndexedNames) {
+        return 0;
+      }
+      writeText(ptr, programNames.at(index));
       return 1;
     case effSetProgramName:
       programNames.at(program) = static_cast<const char*>(ptr);
@@ -102,6 +106,13 @@ VstIntPtr FakeEffect::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
     default:
       return 0;
   }
+}
+
+void FakeEffect::writeText(void* ptr, const std::string& text) {
+  auto* buffer = static_cast<char*>(ptr);
+  textBuffersZeroed = textBuffersZeroed && std::all_of(buffer, buffer + host::PluginInstance::kTextBufferSize,
+                                                       [](char c) { return c == 0; });
+  std::strncpy(buffer, text.c_str(), kVstMaxTextLength);
 }
 
 std::vector<std::uint8_t>& FakeEffect::chunkFor(VstInt32 index) {

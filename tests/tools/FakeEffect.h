@@ -1,5 +1,6 @@
-// A scripted effect for the host tool's own tests: it keeps a log of every call in order,
-// answers parameters, programs and a chunk from plain members, and processes by fixed gains.
+// A scripted effect for the host library's and tools' own tests: its entry refuses a host that
+// answers version 0, it keeps a log of every call in order, answers parameters, programs and a
+// chunk from plain members, and processes by fixed gains.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +53,13 @@ class FakeEffect {
   std::vector<float> parameterValues;
   std::function<std::string(VstInt32 index, float value)> display;
 
-  // effSetProgramName renames the current program here.
+  // effSetProgramName renames the current program here; effGetProgramNameIndexed answers 0
+  // (not supported) unless answersIndexedNames.
   std::vector<std::string> programNames;
   VstInt32 program = 0;
+  bool answersIndexedNames = true;
+  // Whether every text buffer arrived zeroed and PluginInstance::kTextBufferSize bytes long.
+  bool textBuffersZeroed = true;
 
   // effGetChunk answers these bytes and their size: chunk for the current program (index 1),
   // and for the bank (index 0) too while bankChunk is empty. effSetChunk copies bytes of the
@@ -80,6 +85,7 @@ class FakeEffect {
   static float VSTCALLBACK getParameter(AEffect* effect, VstInt32 index);
 
   VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+  void writeText(void* ptr, const std::string& text);
   std::vector<std::uint8_t>& chunkFor(VstInt32 index);
 };
 

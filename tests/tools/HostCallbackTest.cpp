@@ -50,12 +50,12 @@ TEST(HostCallbackTest, RecordsAutomationPerEffect) {
   const auto first = host.automation(&fakeRecords[0]);
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].index, 5);
-  EXPECT_EQ(first[0].value, 0.75f);
+  EXPECT_EQ(first[0].opt, 0.75f);
   EXPECT_EQ(first[1].index, 6);
   const auto second = host.automation(&fakeRecords[1]);
   ASSERT_EQ(second.size(), 1u) << "automation sent from inside main belongs to the new effect";
   EXPECT_EQ(second[0].index, 3);
-  EXPECT_EQ(second[0].value, 0.25f);
+  EXPECT_EQ(second[0].opt, 0.25f);
 
   host.detach(&fakeRecords[0]);
   EXPECT_TRUE(host.automation(&fakeRecords[0]).empty());
@@ -77,6 +77,26 @@ TEST(HostCallbackTest, EachEffectIsAnsweredByItsOwnHost) {
   EXPECT_EQ(custom.automation(&fakeRecords[1]).size(), 2u);
   modern.detach(&fakeRecords[0]);
   custom.detach(&fakeRecords[1]);
+}
+
+TEST(HostCallbackTest, AnswersRecordsNobodyRegisteredOnceItClaimsThem) {
+  audioMasterCallback callback = HostCallback::callback();
+  {
+    HostCallback claiming(2300);
+    claiming.claimUnregisteredRecords();
+    EXPECT_EQ(versionCheckingEntry(callback), nullptr) << "entered directly, not through createEffect";
+    EXPECT_EQ(callback(&fakeRecords[1], audioMasterAutomate, 2, 7, nullptr, 0.5f), 0);
+    const std::vector<HostCall> calls = claiming.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].effect, nullptr);
+    EXPECT_EQ(calls[0].opcode, audioMasterVersion);
+    EXPECT_EQ(calls[1].effect, &fakeRecords[1]);
+    EXPECT_EQ(calls[1].value, 7);
+    EXPECT_EQ(claiming.automation(nullptr).size(), 1u) << "null asks for every effect's automation";
+    claiming.clearCalls();
+    EXPECT_TRUE(claiming.calls().empty());
+  }
+  EXPECT_EQ(callback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), kDefaultHostVersion) << "the claim ends with it";
 }
 
 TEST(HostCallbackTest, ForgetsItsEffectsWhenDestroyed) {

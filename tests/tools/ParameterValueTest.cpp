@@ -1,6 +1,6 @@
 // Values as written on the command line, display texts as numbers, and the search for the
 // normalised value behind a display, against displays made here by the plug-in's own laws.
-#include "kestrum-host/ParameterValue.h"
+#include "host/ParameterValue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace kestrum::cli {
 namespace {

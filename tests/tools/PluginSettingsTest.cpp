@@ -1,5 +1,5 @@
 // Programs, parameters and the model against a fake effect.
-#include "kestrum-host/PluginSettings.h"
+#include "host/PluginSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FakeEffect.h"
+#include "common/ChunkLayout.h"
 #include "host/HostError.h"
 
 namespace kestrum::cli {
@@ -115,7 +116,7 @@ TEST_F(PluginSettingsTest, SelectsProgramsByIndexOrName) {
 }
 
 TEST_F(PluginSettingsTest, WritesTheModelIntoACopyOfTheProgramChunk) {
-  fake_.chunk.resize(kProgramChunkSize);
+  fake_.chunk.resize(ChunkLayout::kProgramSize);
   for (std::size_t i = 0; i < fake_.chunk.size(); ++i) {
     fake_.chunk[i] = static_cast<std::uint8_t>(i * 7 + 1);
   }
@@ -123,21 +124,20 @@ TEST_F(PluginSettingsTest, WritesTheModelIntoACopyOfTheProgramChunk) {
   selectModel(*plugin_, 7);
 
   for (std::size_t i = 0; i < fake_.chunk.size(); ++i) {
-    if (i < kModelByteOffset || i >= kModelByteOffset + 4) {
+    if (i < ChunkLayout::kModelOffset || i >= ChunkLayout::kModelOffset + 4) {
       EXPECT_EQ(fake_.chunk[i], before[i]) << "byte " << i << " is not the model's";
     }
   }
-  EXPECT_EQ(fake_.chunk[84], 7) << "little-endian: low byte first";
-  EXPECT_EQ(fake_.chunk[85], 0);
-  EXPECT_EQ(fake_.chunk[86], 0);
-  EXPECT_EQ(fake_.chunk[87], 0);
+  const std::uint8_t* model = &fake_.chunk[ChunkLayout::kModelOffset];
+  EXPECT_EQ(model[0], 7) << "little-endian: low byte first";
+  EXPECT_EQ(model[1] | model[2] | model[3], 0);
   EXPECT_EQ(currentModel(*plugin_), 7);
 
   const auto set = std::find_if(fake_.calls.begin(), fake_.calls.end(),
                                 [](const FakeEffect::Call& call) { return call.opcode == effSetChunk; });
   ASSERT_NE(set, fake_.calls.end());
   EXPECT_EQ(set->index, 1) << "one program, not the bank";
-  EXPECT_EQ(set->value, kProgramChunkSize);
+  EXPECT_EQ(set->value, ChunkLayout::kProgramSize);
 }
 
 TEST_F(PluginSettingsTest, FailsCleanlyWithoutTheProgramChunk) {
@@ -150,7 +150,7 @@ TEST_F(PluginSettingsTest, FailsCleanlyWithoutTheProgramChunk) {
       EXPECT_NE(std::string(error.what()).find(std::to_string(size) + " bytes"), std::string::npos) << error.what();
     }
   }
-  fake_.chunk.assign(kProgramChunkSize, 0);
+  fake_.chunk.assign(ChunkLayout::kProgramSize, 0);
   fake_.takesChunks = false;
   EXPECT_THROW(selectModel(*plugin_, 2), HostError) << "an effect that ignores the chunk is caught";
 }

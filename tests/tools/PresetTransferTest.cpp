@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "FakeEffect.h"
+#include "common/ChunkLayout.h"
 #include "host/HostError.h"
+#include "host/PluginSettings.h"
 #include "kestrum-host/Commands.h"
 #include "kestrum-host/EffectSettings.h"
-#include "kestrum-host/PluginSettings.h"
 
 namespace kestrum::cli {
 namespace {
@@ -54,7 +55,7 @@ class PresetTransferTest : public ::testing::Test {
   void SetUp() override {
     fake_.parameterNames = {"Drive", "Out Gain", "EQ 1 Freq", "Dry Gain"};
     fake_.programNames = {"Default", "Crisp Air", "Hard"};
-    fake_.chunk = pattern(kProgramChunkSize, 7);
+    fake_.chunk = pattern(ChunkLayout::kProgramSize, 7);
     fake_.bankChunk = pattern(kBankSize, 11);
     fake_.record.uniqueID = kFakeId;
     fake_.record.version = 3;
@@ -103,7 +104,7 @@ TEST_F(PresetTransferTest, CapturesTheCurrentProgramOrTheBankWithTheRecordsIdent
 
 TEST_F(PresetTransferTest, LoadsAProgramIntoTheCurrentProgramUnderTheFilesName) {
   PresetFile preset = capturePreset(*plugin_, ChunkKind::Program);
-  preset.chunk = pattern(kProgramChunkSize, 13);
+  preset.chunk = pattern(ChunkLayout::kProgramSize, 13);
   preset.programName = "Shared Lead";
   fake_.calls.clear();
 
@@ -114,7 +115,7 @@ TEST_F(PresetTransferTest, LoadsAProgramIntoTheCurrentProgramUnderTheFilesName) 
   const auto sets = callsOf({effSetChunk});
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].index, 1);
-  EXPECT_EQ(sets[0].value, kProgramChunkSize);
+  EXPECT_EQ(sets[0].value, ChunkLayout::kProgramSize);
 }
 
 TEST_F(PresetTransferTest, LoadsABankAndSelectsTheProgramItWasSavedAt) {
@@ -123,7 +124,7 @@ TEST_F(PresetTransferTest, LoadsABankAndSelectsTheProgramItWasSavedAt) {
   bank.currentProgram = 1;
   loadPreset(*plugin_, bank, "set.fxb");
   EXPECT_EQ(fake_.bankChunk, bank.chunk);
-  EXPECT_EQ(fake_.chunk, pattern(kProgramChunkSize, 7)) << "the bank goes to index 0 only";
+  EXPECT_EQ(fake_.chunk, pattern(ChunkLayout::kProgramSize, 7)) << "the bank goes to index 0 only";
   EXPECT_EQ(fake_.program, 1);
   EXPECT_EQ(fake_.programNames, (std::vector<std::string>{"Default", "Crisp Air", "Hard"}));
 
@@ -139,7 +140,7 @@ TEST_F(PresetTransferTest, RefusesWhatDoesNotFitBeforeTheEffectSeesIt) {
   PresetFile otherPlugin = good;
   otherPlugin.pluginId = CCONST('K', 'R', 'E', 'P');
   PresetFile shortChunk = good;
-  shortChunk.chunk.resize(kProgramChunkSize - 1);
+  shortChunk.chunk.resize(ChunkLayout::kProgramSize - 1);
   PresetFile bankOfAnotherSize = capturePreset(*plugin_, ChunkKind::Bank);
   bankOfAnotherSize.chunk.resize(kBankSize + 1);
   fake_.calls.clear();
@@ -167,7 +168,7 @@ TEST_F(PresetTransferTest, ReportsTheEffectsOwnRefusal) {
 TEST_F(PresetTransferTest, ReadsTheFileAndNamesItsFaults) {
   const std::string path = "preset-transfer-test.fxp";
   PresetFile preset = capturePreset(*plugin_, ChunkKind::Program);
-  preset.chunk = pattern(kProgramChunkSize, 17);
+  preset.chunk = pattern(ChunkLayout::kProgramSize, 17);
   std::vector<std::uint8_t> bytes = host::encodePreset(preset);
   host::writeFileBytes(path, bytes);
   EXPECT_EQ(loadPresetFile(*plugin_, path).chunk, preset.chunk);
@@ -185,7 +186,7 @@ TEST_F(PresetTransferTest, ReadsTheFileAndNamesItsFaults) {
 TEST_F(PresetTransferTest, AppliesProgramThenPresetThenModelThenParameters) {
   const std::string path = "preset-transfer-order.fxp";
   PresetFile preset = capturePreset(*plugin_, ChunkKind::Program);
-  preset.chunk = pattern(kProgramChunkSize, 19);
+  preset.chunk = pattern(ChunkLayout::kProgramSize, 19);
   preset.programName = "From File";
   host::writeFileBytes(path, host::encodePreset(preset));
 
@@ -208,7 +209,7 @@ TEST_F(PresetTransferTest, AppliesProgramThenPresetThenModelThenParameters) {
   EXPECT_EQ(fake_.programNames[1], "From File");
   EXPECT_EQ(currentModel(*plugin_), 6);
   std::vector<std::uint8_t> expected = preset.chunk;
-  std::copy_n(fake_.chunk.begin() + kModelByteOffset, 4, expected.begin() + kModelByteOffset);
+  std::copy_n(fake_.chunk.begin() + ChunkLayout::kModelOffset, 4, expected.begin() + ChunkLayout::kModelOffset);
   EXPECT_EQ(fake_.chunk, expected) << "the model changed only its own bytes of the preset's chunk";
   EXPECT_EQ(fake_.parameterValues[0], 0.25f);
   EXPECT_NE(out.str().find("Preset    " + path + ": program 'From File', 144-byte chunk"), std::string::npos)

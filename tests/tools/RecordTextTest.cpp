@@ -1,4 +1,4 @@
-#include "kestrum-host/RecordText.h"
+#include "host/RecordText.h"
 
 #include <gtest/gtest.h>
 

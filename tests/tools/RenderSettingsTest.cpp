@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/PluginSettings.h"
 #include "kestrum-host/Commands.h"
-#include "kestrum-host/PluginSettings.h"
 
 namespace kestrum::cli {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr int kBlock = 512;
@@ -341,4 +341,4 @@ TEST(AudioTest, SuspendAndResumeBetweenBlocks) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -7,7 +7,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -179,4 +179,4 @@ TEST_F(BufferLayoutTest, AccumulatingAddsToWhatIsThere) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

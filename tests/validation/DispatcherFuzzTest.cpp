@@ -20,12 +20,9 @@
 #include <vector>
 
 #include "Validation.h"
+#include "tests/support/ParentWindow.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 using host::ChunkKind;
@@ -51,24 +48,12 @@ bool zeroFrom(const std::vector<std::uint8_t>& buffer, std::size_t from) {
   return sane(out, 0, kBlock, kHardOutputBound);
 }
 
-#ifdef _WIN32
-// A hidden window standing in for a host's editor frame.
-HWND makeWindow() {
-  return CreateWindowExA(0, "STATIC", "validation editor parent", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                         640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-#endif
-
 void editorOpenWithHostWindows(Plugin& plugin) {
-#ifdef _WIN32
-  HWND window = makeWindow();
-  HWND destroyed = makeWindow();
-  DestroyWindow(destroyed);
-  void* parents[] = {nullptr, window, destroyed};
-#else
+  // Without a window system (no editor) a pointer to data stands in for the window.
   std::vector<std::uint8_t> notAWindow(kBufferSize, 0);
-  void* parents[] = {nullptr, notAWindow.data()};
-#endif
+  ParentWindow window;
+  void* const destroyed = ParentWindow().handle();
+  void* parents[] = {nullptr, window.handle() != nullptr ? window.handle() : notAWindow.data(), destroyed};
   for (void* parent : parents) {
     for (VstInt32 index : kIndexes) {
       plugin.dispatch(effEditOpen, index, 0, parent);
@@ -77,11 +62,6 @@ void editorOpenWithHostWindows(Plugin& plugin) {
     }
   }
   counted(true);
-#ifdef _WIN32
-  if (window != nullptr) {
-    DestroyWindow(window);
-  }
-#endif
 }
 
 TEST(DispatcherFuzzTest, EveryOpcodeWithHostileArguments) {
@@ -185,7 +165,7 @@ TEST(DispatcherFuzzTest, SetChunkWithRandomSizesAndBytes) {
       ASSERT_EQ(bank.size(), kBankChunkSize);
       EXPECT_TRUE(counted(plugin.setChunk(ChunkKind::Program, program)));
       EXPECT_TRUE(counted(plugin.setChunk(ChunkKind::Bank, bank)));
-      plugin.hostCallback().clearAutomation(plugin.effect());
+      plugin.hostCallback().clearCalls();
     }
   }
 
@@ -201,4 +181,4 @@ TEST(DispatcherFuzzTest, SetChunkWithRandomSizesAndBytes) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -5,7 +5,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr int kBlock = 512;
@@ -170,4 +170,4 @@ TEST(HostOrderTest, SettingsSentAgainWhileProcessingChangeNothing) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

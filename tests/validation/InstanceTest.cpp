@@ -8,7 +8,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr int kBlock = 512;
@@ -94,4 +94,4 @@ TEST(InstanceTest, EightAtOnce) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -13,7 +13,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -64,7 +64,7 @@ TEST(LongRunTest, TenMinutesWithSweptSettingsAndModelChanges) {
     }
     if (block % (10 * blocksPerSecond) == 0) {
       plugin.setParameter(kDryGain, block % (20 * blocksPerSecond) == 0 ? 0.0f : 0.3f);
-      plugin.hostCallback().clearAutomation(plugin.effect());
+      plugin.hostCallback().clearCalls();
     }
 
     signal.fill(in, 0, kBlock);
@@ -123,4 +123,4 @@ TEST(LongRunTest, TenMinutesWithSweptSettingsAndModelChanges) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

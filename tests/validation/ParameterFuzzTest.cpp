@@ -11,7 +11,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -115,7 +115,7 @@ TEST(ParameterFuzzTest, HostileValuesBetweenBlocksOfFullScaleAudio) {
     plugin.process(in.pointers(), out.pointers(), frames);
     ASSERT_TRUE(sane(out, 0, frames, kHardOutputBound)) << "block " << block;
     if (block % 500 == 0) {
-      plugin.hostCallback().clearAutomation(plugin.effect());
+      plugin.hostCallback().clearCalls();
     }
   }
   // Whatever was sent, the texts a host shows are still short, terminated texts.
@@ -183,4 +183,4 @@ TEST(ParameterFuzzTest, ExtremeSettingsHeldSteadyStayWithinTheBound) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -1,13 +1,16 @@
 // State as hosts store it: program and bank chunks saved from an edited instance and loaded into
-// a fresh one give the same bytes when saved again and the same audio; programs switched in every
-// order keep their edits; a model number outside the table is kept as stored and applied as the
-// nearest model.
+// a fresh one give the same bytes when saved again and the same audio; chunks an earlier version
+// saved load to what they held; programs switched in every order keep their edits; a model number
+// outside the table is kept as stored and applied as the nearest model.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Validation.h"
+#include "host/PresetFile.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 using host::ChunkKind;
@@ -75,6 +78,47 @@ Edit applyRandomEdit(Plugin& plugin, Rng& rng, bool quietNoiseFloor = false) {
   return ::testing::AssertionSuccess();
 }
 
+// One program of a chunk in tests/data, as tests/data/saved-state.txt says it loads.
+struct SavedProgram {
+  VstInt32 program = 0;
+  Edit edit;  // the name only for a bank
+  std::vector<std::string> displays;
+};
+
+struct SavedChunk {
+  ChunkKind kind;
+  std::vector<std::uint8_t> bytes;
+  std::vector<SavedProgram> programs;
+};
+
+std::vector<SavedChunk> savedChunks() {
+  const std::string directory = KESTRUM_TEST_DATA_DIR;
+  std::ifstream file(directory + "/saved-state.txt");
+  std::vector<SavedChunk> chunks;
+  for (std::string line, word; std::getline(file, line);) {
+    std::istringstream in(line);
+    in >> word;
+    if (word == "chunk") {
+      std::string kind, name;
+      in >> kind >> name;
+      const ChunkKind chunkKind = kind == "bank" ? ChunkKind::Bank : ChunkKind::Program;
+      chunks.push_back({chunkKind, host::readFileBytes(directory + "/" + name), {}});
+    } else if (word == "program") {
+      SavedProgram saved;
+      in >> saved.program >> word >> saved.edit.model;
+      if (in >> word && word == "name") {
+        std::getline(in >> std::ws, saved.edit.name);
+      }
+      chunks.back().programs.push_back(saved);
+    } else if (word == "values") {
+      for (float value; in >> value;) chunks.back().programs.back().edit.values.push_back(value);
+    } else if (word == "displays") {
+      for (std::string text; in >> text;) chunks.back().programs.back().displays.push_back(text);
+    }
+  }
+  return chunks;
+}
+
 // Runs the same input through both (started, state loaded) and compares the settled output.
 void expectSameAudio(Plugin& expected, Plugin& actual, std::uint64_t seed) {
   const int frames = framesOf(0.6, kRate);
@@ -103,6 +147,30 @@ TEST(StateTest, ProgramChunkSavedLoadedAndSavedAgainIsTheSame) {
     ASSERT_TRUE(counted(copy.setChunk(ChunkKind::Program, saved))) << "program " << program;
     EXPECT_TRUE(counted(copy.chunk(ChunkKind::Program) == saved)) << "program " << program;
     EXPECT_TRUE(holds(copy, edit)) << "program " << program;
+  }
+}
+
+TEST(StateTest, ChunksAnEarlierVersionSavedLoadAsTheyWere) {
+  // Projects hold these bytes (written by version 1.0.0): whatever changes inside, they must load
+  // to the same values, display texts, names and models, and save back unchanged.
+  const std::vector<SavedChunk> chunks = savedChunks();
+  ASSERT_EQ(chunks.size(), 2u) << "tests/data/saved-state.txt";
+  for (const SavedChunk& saved : chunks) {
+    Plugin plugin;
+    plugin.open();
+    ASSERT_TRUE(counted(plugin.setChunk(saved.kind, saved.bytes)));
+    EXPECT_TRUE(counted(plugin.chunk(saved.kind) == saved.bytes)) << "saved again at once";
+    for (const SavedProgram& program : saved.programs) {
+      SCOPED_TRACE("program " + std::to_string(program.program));
+      ASSERT_EQ(program.edit.values.size(), static_cast<std::size_t>(kParameterCount));
+      ASSERT_EQ(program.displays.size(), static_cast<std::size_t>(kParameterCount));
+      plugin.setProgram(program.program);
+      EXPECT_TRUE(holds(plugin, program.edit));
+      for (VstInt32 i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(plugin.instance().parameterDisplay(i), program.displays[i]) << kParameters[i].name;
+      }
+    }
+    EXPECT_TRUE(counted(plugin.chunk(saved.kind) == saved.bytes)) << "saved again after visiting the programs";
   }
 }
 
@@ -189,7 +257,7 @@ TEST(StateTest, ProgramsSwitchedInEveryOrderKeepTheirEdits) {
         plugin.setModel(edits[to].model);
       }
     }
-    plugin.hostCallback().clearAutomation(plugin.effect());
+    plugin.hostCallback().clearCalls();
   }
 }
 
@@ -236,4 +304,4 @@ TEST(StateTest, ModelOutsideTheTableIsKeptAndAppliedAsTheNearest) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -11,7 +11,7 @@
 
 #include "Validation.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 using host::ChunkKind;
@@ -80,7 +80,7 @@ TEST(ThreadTest, AutomationProgramsAndChunksWhileProcessing) {
     }
     ++operations;
     if (operations % 256 == 0) {
-      plugin.hostCallback().clearAutomation(plugin.effect());
+      plugin.hostCallback().clearCalls();
       // Let the audio thread in now and then, as a UI thread between events would.
       std::this_thread::yield();
     }
@@ -106,4 +106,4 @@ TEST(ThreadTest, AutomationProgramsAndChunksWhileProcessing) {
 }
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -4,18 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <sstream>
 
-#include "host/HostError.h"
+#include "common/LittleEndian.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
-
-std::string& pathStorage() {
-  static std::string path;
-  return path;
-}
 
 double environmentSeconds(const char* name, double fallback) {
   const char* text = std::getenv(name);
@@ -30,18 +23,6 @@ double environmentSeconds(const char* name, double fallback) {
 constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
-
-void setPluginPath(const std::string& path) { pathStorage() = path; }
-
-const std::string& pluginPath() { return pathStorage(); }
-
-const host::PluginLibrary& library() {
-  static std::optional<host::PluginLibrary> loaded;
-  if (!loaded) {
-    loaded.emplace(pluginPath());
-  }
-  return *loaded;
-}
 
 double longRunSeconds() { return environmentSeconds("KESTRUM_LONG_RUN_SECONDS", 600.0); }
 
@@ -198,15 +179,11 @@ bool Plugin::setChunk(host::ChunkKind kind, const std::vector<std::uint8_t>& byt
 
 std::int32_t Plugin::model() {
   const std::vector<std::uint8_t> bytes = chunk(host::ChunkKind::Program);
-  if (bytes.size() < kModelOffset + 4) {
+  if (bytes.size() != kProgramChunkSize) {
     ADD_FAILURE() << "the program chunk is " << bytes.size() << " bytes";
     return -1;
   }
-  std::uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) {
-    word |= static_cast<std::uint32_t>(bytes[kModelOffset + i]) << (8 * i);
-  }
-  return static_cast<std::int32_t>(word);
+  return LittleEndian::LoadInt(&bytes[ChunkLayout::kModelOffset]);
 }
 
 void Plugin::setModel(std::int32_t model) {
@@ -215,10 +192,7 @@ void Plugin::setModel(std::int32_t model) {
     ADD_FAILURE() << "the program chunk is " << bytes.size() << " bytes";
     return;
   }
-  const auto word = static_cast<std::uint32_t>(model);
-  for (int i = 0; i < 4; ++i) {
-    bytes[kModelOffset + i] = static_cast<std::uint8_t>(word >> (8 * i));
-  }
+  LittleEndian::StoreInt(&bytes[ChunkLayout::kModelOffset], model);
   if (!setChunk(host::ChunkKind::Program, bytes)) {
     ADD_FAILURE() << "the plug-in refused its own program chunk";
   }
@@ -381,4 +355,4 @@ StereoBuffer testSignal(int frames, double rate, std::uint64_t seed, double leve
   return buffer;
 }
 
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -1,6 +1,6 @@
-// The validation suite's toolkit: the plug-in under test loaded as a host loads it (through
-// main and the record only), instances that count what goes through them, stereo buffers,
-// test signals, a seeded random generator and the checks the tests share.
+// The validation suite's toolkit: instances of the plug-in under test that count what goes
+// through them, stereo buffers, test signals, a seeded random generator and the checks the
+// tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,26 +15,10 @@
 #include "frame/DAEffectX.h"
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
-#include "host/PluginLibrary.h"
+#include "tests/support/Expectations.h"
+#include "tests/support/PluginUnderTest.h"
 
-namespace kestrum::validation {
-
-// What the plug-in promises a host.
-constexpr VstInt32 kChannels = 2;
-constexpr VstInt32 kParameterCount = 18;
-constexpr VstInt32 kProgramCount = 24;
-constexpr std::size_t kProgramChunkSize = 144;
-constexpr std::size_t kBankChunkSize = 4625;
-// The saturation model is word 1 of the effect's own bytes, after the 20 parameter cells.
-constexpr std::size_t kModelOffset = 84;
-constexpr int kModelCount = 9;
-// Parameters whose index the tests name.
-constexpr VstInt32 kDrive = 0;
-constexpr VstInt32 kOutGain = 1;
-constexpr VstInt32 kFrGain = 15;
-constexpr VstInt32 kDryGain = 17;
-// Level parameters: 0..1 maps to -36..+36 dB (Dry Gain: off, then -48..+48 dB).
-constexpr VstInt32 kGainParameters[] = {0, 1, 3, 6, 9, 12, 17};
+namespace kestrum::suite {
 
 // A setting change fades out over 70 ms and in over 50 ms; a new instance is silent for 70 ms
 // and fades in over 50 ms. After this long every fade is over and two instances given the same
@@ -61,13 +45,6 @@ constexpr float kHardOutputBound = 1e19f;
 // agree sample for sample. They must agree within this, relative to the larger of 1 and the
 // reference's peak over the compared frames.
 constexpr float kSameAudioTolerance = 1e-4f;
-
-// --- The plug-in under test ------------------------------------------------------------------
-
-void setPluginPath(const std::string& path);
-const std::string& pluginPath();
-// Loads the plug-in on first use and keeps it loaded; throws host::HostError.
-const host::PluginLibrary& library();
 
 // --- Knobs from the environment ----------------------------------------------------------------
 
@@ -244,4 +221,4 @@ int framesOf(double seconds, double rate);
 // The test signal's first frames at that rate.
 StereoBuffer testSignal(int frames, double rate, std::uint64_t seed = 1, double level = 0.25);
 
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "Validation.h"
-#include "tests/support/PluginSuiteMain.h"
 
-namespace kestrum::validation {
+namespace kestrum::suite {
 namespace {
 
 class SummaryEnvironment : public ::testing::Environment {
@@ -46,14 +45,10 @@ class SummaryEnvironment : public ::testing::Environment {
 };
 
 }  // namespace
-}  // namespace kestrum::validation
+}  // namespace kestrum::suite
 
 int main(int argc, char** argv) {
-  TPluginSuite suite;
-  suite.Name = "validation_tests";
-  suite.SetPluginPath = kestrum::validation::setPluginPath;
-  suite.PluginPath = kestrum::validation::pluginPath;
-  suite.LoadLibrary = [] { kestrum::validation::library(); };
-  suite.AddEnvironments = [] { ::testing::AddGlobalTestEnvironment(new kestrum::validation::SummaryEnvironment); };
-  return RunPluginSuite(argc, argv, suite);
+  return kestrum::suite::runPluginSuite(argc, argv, "validation_tests", [] {
+    ::testing::AddGlobalTestEnvironment(new kestrum::suite::SummaryEnvironment);
+  });
 }

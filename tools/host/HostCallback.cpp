@@ -1,5 +1,6 @@
 #include "host/HostCallback.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -27,6 +28,9 @@ std::map<const AEffect*, HostCallback*>& registry() {
 // The HostCallback whose createEffect is running on this thread.
 thread_local HostCallback* creatingHost = nullptr;
 
+// The HostCallback answering records nobody registered.
+HostCallback* claimingHost = nullptr;
+
 }  // namespace
 
 HostCallback::HostCallback(VstIntPtr versionAnswer) : versionAnswer_(versionAnswer) {}
@@ -36,6 +40,9 @@ HostCallback::~HostCallback() {
   auto& owners = registry();
   for (auto it = owners.begin(); it != owners.end();) {
     it = it->second == this ? owners.erase(it) : std::next(it);
+  }
+  if (claimingHost == this) {
+    claimingHost = nullptr;
   }
 }
 
@@ -57,14 +64,10 @@ AEffect* HostCallback::createEffect(PluginEntryProc entry) {
   } scope(this);
   AEffect* effect = entry(callback());
   if (effect != nullptr) {
-    attach(effect);
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry()[effect] = this;
   }
   return effect;
-}
-
-void HostCallback::attach(AEffect* effect) {
-  std::lock_guard<std::mutex> lock(registryMutex());
-  registry()[effect] = this;
 }
 
 void HostCallback::detach(AEffect* effect) {
@@ -74,25 +77,40 @@ void HostCallback::detach(AEffect* effect) {
   if (it != owners.end() && it->second == this) {
     owners.erase(it);
   }
-  // A later record may be created at the same address.
-  automation_.erase(effect);
+  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [&](const HostCall& call) { return call.effect == effect; }),
+               calls_.end());
 }
 
-std::vector<AutomationEvent> HostCallback::automation(const AEffect* effect) const {
+void HostCallback::claimUnregisteredRecords() {
   std::lock_guard<std::mutex> lock(registryMutex());
-  auto it = automation_.find(effect);
-  return it == automation_.end() ? std::vector<AutomationEvent>{} : it->second;
+  claimingHost = this;
 }
 
-void HostCallback::clearAutomation(const AEffect* effect) {
+std::vector<HostCall> HostCallback::calls() const {
   std::lock_guard<std::mutex> lock(registryMutex());
-  automation_.erase(effect);
+  return calls_;
+}
+
+std::vector<HostCall> HostCallback::automation(const AEffect* effect) const {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  std::vector<HostCall> automated;
+  for (const HostCall& call : calls_) {
+    if (call.opcode == audioMasterAutomate && (effect == nullptr || call.effect == effect)) {
+      automated.push_back(call);
+    }
+  }
+  return automated;
+}
+
+void HostCallback::clearCalls() {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  calls_.clear();
 }
 
 audioMasterCallback HostCallback::callback() { return &HostCallback::dispatch; }
 
 KESTRUM_REALIGN_STACK VstIntPtr VSTCALLBACK HostCallback::dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                                   VstIntPtr value, void* ptr, float opt) {
+                                                                   VstIntPtr value, void*, float opt) {
   std::lock_guard<std::mutex> lock(registryMutex());
   HostCallback* owner = nullptr;
   if (effect != nullptr) {
@@ -102,27 +120,20 @@ KESTRUM_REALIGN_STACK VstIntPtr VSTCALLBACK HostCallback::dispatch(AEffect* effe
     }
   }
   if (owner == nullptr) {
-    // Not registered yet: a call from inside main, before the record was handed back.
-    owner = creatingHost;
+    // A call from inside main before the record was handed back, or from a record made
+    // without createEffect.
+    owner = creatingHost != nullptr ? creatingHost : claimingHost;
   }
   if (owner == nullptr) {
     // A record nobody here created: answer as a default host would, record nothing.
     return opcode == audioMasterVersion ? kDefaultHostVersion : 0;
   }
-  return owner->answer(effect, opcode, index, value, ptr, opt);
+  return owner->answer(effect, opcode, index, value, opt);
 }
 
-VstIntPtr HostCallback::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/,
-                               void* /*ptr*/, float opt) {
-  switch (opcode) {
-    case audioMasterVersion:
-      return versionAnswer_;
-    case audioMasterAutomate:
-      automation_[effect].push_back(AutomationEvent{index, opt});
-      return 0;
-    default:
-      return 0;
-  }
+VstIntPtr HostCallback::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {
+  calls_.push_back(HostCall{effect, opcode, index, value, opt});
+  return opcode == audioMasterVersion ? versionAnswer_ : 0;
 }
 
 }  // namespace kestrum::host

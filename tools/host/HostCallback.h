@@ -1,13 +1,15 @@
-// The host's side of the conversation: the callback every effect gets through main.
+// The host's side of the conversation: the callback every effect gets through main. It answers
+// audioMasterVersion, nothing else, and records every call it answers.
 //
 // The callback carries nothing but the effect record, so each HostCallback registers the records
 // it owns in a process-wide registry (AEffect* -> HostCallback) and calls arriving for an effect
 // are answered by its owner. The first call of all, audioMasterVersion from inside main, comes
 // before the record is known (often with a null effect): while createEffect runs, such calls on
-// that thread go to the HostCallback doing the creating.
+// that thread go to the HostCallback doing the creating. Calls for records nobody registered go
+// to the HostCallback that claimed them (a test that makes effects through the entry itself), or
+// get a default host's answers.
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include "frame/DAEffect.h"
@@ -18,9 +20,13 @@ namespace kestrum::host {
 // The VST version this host claims to implement.
 constexpr VstIntPtr kDefaultHostVersion = 2400;
 
-struct AutomationEvent {
+// One call of the effect to the host, as it came.
+struct HostCall {
+  const AEffect* effect;  // null for calls made before the record existed
+  VstInt32 opcode;
   VstInt32 index;
-  float value;
+  VstIntPtr value;
+  float opt;  // audioMasterAutomate: the parameter's new value
 };
 
 class HostCallback {
@@ -37,25 +43,29 @@ class HostCallback {
 
   // Calls the entry with this host's callback and registers the record it answers, if any.
   AEffect* createEffect(PluginEntryProc entry);
-  // Registers a record by hand (createEffect registers its own); detach also drops its automation.
-  void attach(AEffect* effect);
+  // Drops the record and the calls it made: a later record may come at the same address.
   void detach(AEffect* effect);
+  // Answers the calls of records no HostCallback registered, until this one goes.
+  void claimUnregisteredRecords();
 
-  // Every audioMasterAutomate the effect sent, oldest first.
-  std::vector<AutomationEvent> automation(const AEffect* effect) const;
-  void clearAutomation(const AEffect* effect);
+  // Every call answered, oldest first.
+  std::vector<HostCall> calls() const;
+  // The audioMasterAutomate calls of the effect (null: of every effect), oldest first.
+  std::vector<HostCall> automation(const AEffect* effect) const;
+  // Long runs forget what was recorded now and then.
+  void clearCalls();
 
-  // The function handed to plug-ins.
+  // The function handed to plug-ins. Any thread may call it; it waits on the registry's lock.
   static audioMasterCallback callback();
 
  private:
   static VstIntPtr VSTCALLBACK dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                         void* ptr, float opt);
   // Called with the registry locked.
-  VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt);
 
   VstIntPtr versionAnswer_;
-  std::map<const AEffect*, std::vector<AutomationEvent>> automation_;
+  std::vector<HostCall> calls_;
 };
 
 }  // namespace kestrum::host

@@ -1,22 +1,15 @@
 #include "host/PluginInstance.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "frame/DAEffectX.h"
 #include "host/HostError.h"
+#include "host/RecordText.h"
 
 namespace kestrum::host {
-namespace {
 
-std::string hex32(VstInt32 value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
-
-}  // namespace
+using cli::hex32;
 
 PluginInstance::PluginInstance(const PluginLibrary& library, HostCallback& host)
     : PluginInstance(library.entry(), "'" + library.path() + "': " + library.entryName(), host) {}

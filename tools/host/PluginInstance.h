@@ -31,7 +31,6 @@ class PluginInstance {
   PluginInstance& operator=(const PluginInstance&) = delete;
 
   AEffect* effect() const { return effect_; }
-  HostCallback& host() const { return host_; }
 
   // The raw dispatcher; throws HostError once the effect is closed.
   VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,

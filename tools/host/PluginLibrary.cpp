@@ -1,7 +1,5 @@
 #include "host/PluginLibrary.h"
 
-#include <utility>
-
 #include "host/HostError.h"
 #include "host/PluginLibraryPlatform.h"
 
@@ -33,23 +31,6 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
 }
 
 PluginLibrary::~PluginLibrary() { release(); }
-
-PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
-    : path_(std::move(other.path_)),
-      module_(std::exchange(other.module_, nullptr)),
-      entry_(std::exchange(other.entry_, nullptr)),
-      entryName_(std::move(other.entryName_)) {}
-
-PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
-  if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    module_ = std::exchange(other.module_, nullptr);
-    entry_ = std::exchange(other.entry_, nullptr);
-    entryName_ = std::move(other.entryName_);
-  }
-  return *this;
-}
 
 void PluginLibrary::release() noexcept {
   if (module_ != nullptr) {

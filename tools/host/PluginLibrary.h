@@ -16,9 +16,6 @@ class PluginLibrary {
   // A bare file name means a file in the current directory, never one found on a search path.
   explicit PluginLibrary(const std::string& path);
   ~PluginLibrary();
-
-  PluginLibrary(PluginLibrary&& other) noexcept;
-  PluginLibrary& operator=(PluginLibrary&& other) noexcept;
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 

@@ -1,14 +1,16 @@
 #include "host/PresetFile.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "frame/DAEffect.h"
 #include "host/HostError.h"
+#include "host/RecordText.h"
 
 namespace kestrum::host {
 namespace {
+
+using cli::fourChars;
 
 constexpr int32_t kChunkMagic = CCONST('C', 'c', 'n', 'K');
 constexpr int32_t kProgramChunkMagic = CCONST('F', 'P', 'C', 'h');
@@ -62,20 +64,6 @@ class Reader {
 
 }  // namespace
 
-std::string fourCharText(int32_t code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>(static_cast<uint32_t>(code) >> shift & 0xFF);
-    if (c < 32 || c > 126) {
-      char hex[16];
-      std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(code));
-      return hex;
-    }
-    text += c;
-  }
-  return "'" + text + "'";
-}
-
 std::vector<uint8_t> encodePreset(const PresetFile& preset) {
   std::vector<uint8_t> bytes;
   const size_t header = preset.isBank ? kBankHeader : kProgramHeader;
@@ -114,7 +102,7 @@ PresetFile decodePreset(const std::vector<uint8_t>& bytes, const std::string& so
   if (kind == kProgramParamsMagic || kind == kBankParamsMagic)
     throw HostError(source + ": the preset stores parameter values, but this plug-in only takes chunks ('FPCh'/'FBCh')");
   if (kind != kProgramChunkMagic && kind != kBankChunkMagic)
-    throw HostError(source + ": unknown preset kind " + fourCharText(kind) + " (expected 'FPCh' or 'FBCh')");
+    throw HostError(source + ": unknown preset kind " + fourChars(kind) + " (expected 'FPCh' or 'FBCh')");
   preset.isBank = kind == kBankChunkMagic;
   in.word("file header");  // format version
   preset.pluginId = in.word("file header");
@@ -136,8 +124,8 @@ PresetFile decodePreset(const std::vector<uint8_t>& bytes, const std::string& so
 
 void checkPresetFits(const PresetFile& preset, int32_t pluginId, int32_t expectedChunkSize, const std::string& source) {
   if (preset.pluginId != pluginId)
-    throw HostError(source + ": the preset is for plug-in " + fourCharText(preset.pluginId) + ", not " +
-                    fourCharText(pluginId));
+    throw HostError(source + ": the preset is for plug-in " + fourChars(preset.pluginId) + ", not " +
+                    fourChars(pluginId));
   if (static_cast<int32_t>(preset.chunk.size()) != expectedChunkSize)
     throw HostError(source + ": the " + (preset.isBank ? "bank" : "program") + " chunk has " +
                     std::to_string(preset.chunk.size()) + " bytes, the plug-in expects " +

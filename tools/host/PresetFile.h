@@ -33,7 +33,4 @@ void checkPresetFits(const PresetFile& preset, int32_t pluginId, int32_t expecte
 std::vector<uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// "KREP" for a four-character code; hex when it is not printable.
-std::string fourCharText(int32_t code);
-
 }  // namespace kestrum::host

@@ -1,7 +1,7 @@
 #include "kestrum-bench/BenchCases.h"
 
-#include "kestrum-host/CommandLine.h"
-#include "kestrum-host/ParameterValue.h"
+#include "host/CommandLine.h"
+#include "host/ParameterValue.h"
 
 namespace kestrum::bench {
 
@@ -9,12 +9,13 @@ const std::vector<BenchCase>& benchCases() {
   // "Soft" has the longest RMS window of the models (0.199 s against Classic's 0.0186 s): if the
   // cost followed the window, it would show here.
   static const std::vector<BenchCase> cases{
-      {"default", "-12 dBFS sines + noise", Stimulus::Music, nullptr, false, false},
-      {"silence", "silence", Stimulus::Silence, nullptr, false, false},
-      {"square", "0 dBFS square, 100 Hz", Stimulus::Square, nullptr, false, false},
-      {"soft", "-12 dBFS sines + noise", Stimulus::Music, "Soft", false, false},
-      {"mono", "-12 dBFS sines + noise, mono", Stimulus::Music, nullptr, true, false},
-      {"flat", "silence after 2 s of 0 dBFS square", Stimulus::Square, nullptr, false, true},
+      {"default", "-12 dBFS sines + noise", Stimulus::Music, nullptr, false, false, false},
+      {"silence", "silence", Stimulus::Silence, nullptr, false, false, false},
+      {"square", "0 dBFS square, 100 Hz", Stimulus::Square, nullptr, false, false, false},
+      {"soft", "-12 dBFS sines + noise", Stimulus::Music, "Soft", false, false, false},
+      {"mono", "-12 dBFS sines + noise, mono", Stimulus::Music, nullptr, true, false, false},
+      {"change", "-12 dBFS sines + noise, Drive +-6 dB every 100 ms", Stimulus::Music, nullptr, false, false, true},
+      {"flat", "silence after 2 s of 0 dBFS square", Stimulus::Square, nullptr, false, true, false},
   };
   return cases;
 }

@@ -24,7 +24,12 @@ struct BenchCase {
   // Silence after loud input, timed block by block: a cost that grows as filter states decay
   // (into denormal numbers) shows as later blocks taking longer than earlier ones.
   bool overTime;
+  // Drive toggled by 6 dB every kChangeSeconds, as automation does: each change fades out,
+  // switches and fades in, so the blocks of the switch show among the slowest.
+  bool driveChanges;
 };
+
+constexpr double kChangeSeconds = 0.1;
 
 // In the order the table lists them; every run uses the plug-in's first program, "Default".
 const std::vector<BenchCase>& benchCases();

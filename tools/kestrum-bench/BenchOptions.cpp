@@ -13,6 +13,8 @@ using cli::UsageError;
 constexpr double kMaxSeconds = 3600.0;
 constexpr long long kMaxRepeat = 1000;
 constexpr long long kMaxBlockSize = 1 << 16;
+constexpr long long kMinSampleRate = 8000;
+constexpr long long kMaxSampleRate = 768000;
 
 }  // namespace
 
@@ -20,6 +22,7 @@ std::vector<cli::OptionSpec> benchOptions() {
   return {
       {"seconds", 0, "S", "audio per timed repetition (default 10)"},
       {"repeat", 0, "N", "timed repetitions per case; the fastest counts (default 5)"},
+      {"sample-rate", 0, "HZ", "the session's sample rate (default 44100)"},
       {"block-size", 0, "N", "frames per processReplacing call (default " + std::to_string(kDefaultBlockSize) + ")"},
       {"flat-seconds", 0, "S", "silence timed block by block in the 'flat' case (default 60)"},
       {"case", 0, "NAME", "run only this case (repeatable): " + caseNameList()},
@@ -31,11 +34,14 @@ std::string benchUsage(const std::string& program) {
   std::ostringstream text;
   text << "Usage: " << program << " [options] <plugin>\n\n"
        << "Measures what an effect costs a host: it loads the plug-in through its entry, plays\n"
-       << "each case's input through processReplacing at 44100 Hz in blocks, and prints the time\n"
-       << "per stereo frame (fastest of --repeat runs of --seconds each, after a 2 s warm-up),\n"
-       << "the real-time factor it allows, the median block's time per frame, and the resident\n"
-       << "memory one more instance takes. A median well below the fastest run means other\n"
-       << "work on the machine interrupted every run: the median is then the better figure.\n\n"
+       << "each case's input through processReplacing (44100 Hz unless --sample-rate says\n"
+       << "otherwise) in blocks, and prints the time per stereo frame (fastest of --repeat runs of\n"
+       << "--seconds each, after a 2 s warm-up), the real-time factor it allows, the median\n"
+       << "block's time per frame, the 99.9th percentile and the slowest block in microseconds\n"
+       << "(each the lowest any run gave: a cost of the effect's own shows in every run, other\n"
+       << "work on the machine only in some), and the resident memory one more instance takes.\n"
+       << "A median well below the fastest run means other work on the machine interrupted every\n"
+       << "run: the median is then the better figure.\n\n"
        << "Cases:\n";
   for (const BenchCase& benchCase : benchCases()) {
     text << "  " << benchCase.name << std::string(10 - std::string(benchCase.name).size(), ' ') << benchCase.input
@@ -62,6 +68,8 @@ BenchOptions readBenchOptions(const cli::ParsedArguments& args) {
   options.pluginPath = args.operands().front();
   options.seconds = args.seconds("seconds", options.seconds, kMaxSeconds);
   options.repeat = static_cast<int>(args.integerIn("repeat", options.repeat, 1, kMaxRepeat));
+  options.sampleRate = static_cast<double>(
+      args.integerIn("sample-rate", static_cast<long long>(kDefaultSampleRate), kMinSampleRate, kMaxSampleRate));
   options.blockSize =
       static_cast<VstInt32>(args.integerIn("block-size", kDefaultBlockSize, 1, kMaxBlockSize));
   options.flatSeconds = args.seconds("flat-seconds", options.flatSeconds, kMaxSeconds);

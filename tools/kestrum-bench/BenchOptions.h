@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "frame/DAEffect.h"
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace kestrum::bench {
 
-// The session every case runs in: the rate and block size hosts use most.
-constexpr double kSampleRate = 44100.0;
+// The session every case runs in unless told otherwise: the rate and block size hosts use most.
+constexpr double kDefaultSampleRate = 44100.0;
 constexpr VstInt32 kDefaultBlockSize = 512;
 // Audio run through before timing starts, so caches, branch predictors and the effect's own
 // fade-in have settled.
@@ -22,6 +22,7 @@ struct BenchOptions {
   std::string pluginPath;
   double seconds = 10.0;       // audio per timed repetition
   int repeat = 5;              // repetitions; the best one counts
+  double sampleRate = kDefaultSampleRate;
   VstInt32 blockSize = kDefaultBlockSize;
   double flatSeconds = 60.0;   // the silence the flat-over-time case times block by block
   std::vector<std::string> cases;  // empty: all

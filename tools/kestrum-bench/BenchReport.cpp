@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
-#include "kestrum-host/RecordText.h"
+#include "host/RecordText.h"
 
 namespace kestrum::bench {
 namespace {
@@ -17,7 +18,20 @@ std::string formatted(const char* format, double value) {
 
 // Fixed widths as wide as the headings, so the numbers line up on the right.
 std::string nsCell(double ns) { return formatted("%8.1f", ns); }
-std::string factorCell(double ns) { return formatted("%10.0fx", realTimeFactor(ns)); }
+std::string factorCell(double ns, double sampleRate) { return formatted("%10.0fx", realTimeFactor(ns, sampleRate)); }
+// The slowest block against the median one; nothing when the clock saw no time pass.
+std::string worstToMedian(const BlockTimes& blocks, const char* format) {
+  return blocks.median > 0.0 ? formatted(format, blocks.worst / blocks.median) : "";
+}
+
+// The quietest runs' block times in microseconds, and the slowest block against the median.
+std::vector<std::string> blockCells(const std::optional<BlockTimes>& blocks) {
+  if (!blocks) {
+    return {"", "", "", ""};
+  }
+  return {formatted("%8.1f", blocks->median * 1e6), formatted("%8.1f", blocks->p999 * 1e6),
+          formatted("%8.1f", blocks->worst * 1e6), worstToMedian(*blocks, "%9.1f")};
+}
 
 std::string kibText(double bytes) { return formatted("%.0f KiB", bytes / 1024.0); }
 
@@ -40,7 +54,7 @@ const CaseResult* findResult(const std::vector<CaseResult>& results, const std::
 
 std::string setUpText(const BenchOptions& options, const std::string& pluginDescription) {
   return cli::labelledLine("Plug-in", pluginDescription) +
-         cli::labelledLine("Session", formatted("%.0f Hz", kSampleRate) + ", blocks of " +
+         cli::labelledLine("Session", formatted("%.0f Hz", options.sampleRate) + ", blocks of " +
                                           std::to_string(options.blockSize) + " frames, processReplacing") +
          cli::labelledLine("Timing", "fastest of " + std::to_string(options.repeat) + " x " +
                                          formatted("%g s", options.seconds) + " per case, after " +
@@ -49,11 +63,17 @@ std::string setUpText(const BenchOptions& options, const std::string& pluginDesc
 }
 
 std::string resultTable(const std::vector<CaseResult>& results) {
-  cli::TextTable table({"Case", "Input", "Model", "ns/frame", "real time", "  median", "Note"});
+  cli::TextTable table({"Case", "Input", "Model", "ns/frame", "real time", "  median", "block us", "   p99.9",
+                        "   worst", "worst/med", "Note"});
   for (const CaseResult& result : results) {
-    table.addRow({result.benchCase->name, result.benchCase->input, result.model, nsCell(result.nsPerFrame),
-                  factorCell(result.nsPerFrame), nsCell(result.medianBlockNsPerFrame),
-                  result.overTime ? overTimeNote(*result.overTime) : ""});
+    std::vector<std::string> row{result.benchCase->name, result.benchCase->input, result.model,
+                                 nsCell(result.nsPerFrame), factorCell(result.nsPerFrame, result.sampleRate),
+                                 nsCell(result.medianBlockNsPerFrame)};
+    for (std::string& cell : blockCells(result.blocks)) {
+      row.push_back(std::move(cell));
+    }
+    row.push_back(result.overTime ? overTimeNote(*result.overTime) : "");
+    table.addRow(std::move(row));
   }
   return table.render("  ");
 }
@@ -72,7 +92,18 @@ std::string summaryLine(const std::vector<CaseResult>& results, const InstanceMe
   std::string line = "Summary:";
   if (const CaseResult* defaultCase = findResult(results, "default")) {
     line += " default " + formatted("%.1f", defaultCase->nsPerFrame) + " ns/frame = " +
-            formatted("%.0fx", realTimeFactor(defaultCase->nsPerFrame)) + " real time;";
+            formatted("%.0fx", realTimeFactor(defaultCase->nsPerFrame, defaultCase->sampleRate)) + " real time;";
+  }
+  const CaseResult* slowestBlock = nullptr;
+  for (const CaseResult& result : results) {
+    if (result.blocks && (slowestBlock == nullptr || result.blocks->worst > slowestBlock->blocks->worst)) {
+      slowestBlock = &result;
+    }
+  }
+  if (slowestBlock != nullptr) {
+    const BlockTimes& blocks = *slowestBlock->blocks;
+    line += " worst block " + formatted("%.1f", blocks.worst * 1e6) + " us = " + worstToMedian(blocks, "%.1f") +
+            "x the median (" + slowestBlock->benchCase->name + ");";
   }
   if (!results.empty()) {
     const auto [fastest, slowest] = std::minmax_element(

@@ -15,9 +15,12 @@ namespace kestrum::bench {
 struct CaseResult {
   const BenchCase* benchCase = nullptr;
   std::string model;
+  double sampleRate = kDefaultSampleRate;
   // The case's figure: the fastest run; for a case timed over time, the silence's median block.
   double nsPerFrame = 0.0;
   double medianBlockNsPerFrame = 0.0;
+  // The quietest runs' block times; none for a case timed over time.
+  std::optional<BlockTimes> blocks;
   std::optional<CostOverTime> overTime;
 };
 
@@ -26,7 +29,7 @@ std::string resultTable(const std::vector<CaseResult>& results);
 // "412 KiB per instance (resident, 8 instances: 10240 KiB -> 13536 KiB)", or "n/a".
 std::string memoryText(const InstanceMemory& memory);
 // One line with the figures worth keeping: the default case, the range over all cases, the
-// cost over time and the memory.
+// slowest block against the median one, the cost over time and the memory.
 std::string summaryLine(const std::vector<CaseResult>& results, const InstanceMemory& memory);
 
 }  // namespace kestrum::bench

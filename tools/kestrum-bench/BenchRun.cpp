@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "kestrum-bench/BenchedEffect.h"
-#include "kestrum-host/CommandLine.h"
-#include "kestrum-host/RecordText.h"
+#include "host/CommandLine.h"
+#include "host/RecordText.h"
 
 namespace kestrum::bench {
 namespace {
@@ -26,19 +26,21 @@ std::vector<const BenchCase*> selectedCases(const BenchOptions& options) {
 
 CaseResult runCase(const host::PluginLibrary& library, host::HostCallback& host, const BenchCase& benchCase,
                    const BenchOptions& options) {
-  BenchedEffect effect(library, host, options.blockSize, benchCase.model);
-  const StereoSignal signal = makeStimulus(benchCase.stimulus, kSampleRate, options.blockSize);
+  BenchedEffect effect(library, host, options.sampleRate, options.blockSize, benchCase.model);
+  const StereoSignal signal = makeStimulus(benchCase.stimulus, options.sampleRate, options.blockSize);
   CaseResult result;
   result.benchCase = &benchCase;
   result.model = effect.modelName();
+  result.sampleRate = options.sampleRate;
   if (benchCase.overTime) {
     result.overTime = costOverSilence(effect, signal, options);
     result.nsPerFrame = result.overTime->silenceNsPerFrame;
     result.medianBlockNsPerFrame = result.overTime->silenceNsPerFrame;
   } else {
-    const Throughput throughput = measureThroughput(effect, signal, benchCase.mono, options);
+    const Throughput throughput = measureThroughput(effect, signal, benchCase, options);
     result.nsPerFrame = throughput.bestRunNsPerFrame;
     result.medianBlockNsPerFrame = throughput.medianBlockNsPerFrame;
+    result.blocks = throughput.blocks;
   }
   return result;
 }
@@ -48,7 +50,8 @@ int runBench(const BenchOptions& options, std::ostream& out) {
   host::HostCallback host;
   out << setUpText(options, library.path() + " (entry '" + library.entryName() + "')") << std::flush;
 
-  const InstanceMemory memory = measureInstanceMemory(library, host, kMemoryInstances, options.blockSize);
+  const InstanceMemory memory =
+      measureInstanceMemory(library, host, kMemoryInstances, options.sampleRate, options.blockSize);
   std::vector<CaseResult> results;
   for (const BenchCase* benchCase : selectedCases(options)) {
     results.push_back(runCase(library, host, *benchCase, options));

@@ -10,24 +10,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void playUntimed(BenchedEffect& effect, const StereoSignal& signal, bool mono, long long blocks) {
-  for (long long block = 0; block < blocks; ++block) {
-    effect.playBlock(signal, mono);
+// How a case's blocks are played: mono or stereo, and every how many blocks Drive changes
+// (0: never).
+struct Playing {
+  bool mono = false;
+  long long changeEvery = 0;
+};
+
+Playing playingOf(const BenchCase& benchCase, const BenchOptions& options) {
+  Playing playing;
+  playing.mono = benchCase.mono;
+  if (benchCase.driveChanges) {
+    playing.changeEvery = blocksFor(kChangeSeconds, options.sampleRate, options.blockSize);
   }
+  return playing;
 }
 
-// Plays `blocks` blocks, storing each one's time from `times` on; answers the whole run's time.
-// One clock reading per block: each block's end is the next one's start.
-double playTimed(BenchedEffect& effect, const StereoSignal& signal, bool mono, long long blocks, double* times) {
-  const Clock::time_point start = Clock::now();
-  Clock::time_point blockStart = start;
+// Plays `blocks` blocks, storing each one's time from `times` on (nullptr: untimed); answers
+// the time of all blocks together. One clock reading per block: each block's end is the next
+// one's start, unless a change of Drive came between them.
+double playBlocks(BenchedEffect& effect, const StereoSignal& signal, const Playing& playing, long long blocks,
+                  double* times) {
+  double total = 0.0;
+  Clock::time_point blockStart = Clock::now();
   for (long long block = 0; block < blocks; ++block) {
-    effect.playBlock(signal, mono);
-    const Clock::time_point blockEnd = Clock::now();
-    times[block] = std::chrono::duration<double>(blockEnd - blockStart).count();
-    blockStart = blockEnd;
+    if (playing.changeEvery > 0 && block % playing.changeEvery == 0) {
+      effect.toggleDrive();
+      blockStart = Clock::now();
+    }
+    effect.playBlock(signal, playing.mono);
+    if (times != nullptr) {
+      const Clock::time_point blockEnd = Clock::now();
+      times[block] = std::chrono::duration<double>(blockEnd - blockStart).count();
+      total += times[block];
+      blockStart = blockEnd;
+    }
   }
-  return std::chrono::duration<double>(blockStart - start).count();
+  return total;
 }
 
 double nanosecondsPerFrame(double seconds, long long blocks, VstInt32 blockSize) {
@@ -42,34 +61,58 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-long long blocksFor(double seconds, VstInt32 blockSize) {
-  return std::max(1LL, static_cast<long long>(std::llround(seconds * kSampleRate / blockSize)));
+long long blocksFor(double seconds, double sampleRate, VstInt32 blockSize) {
+  return std::max(1LL, static_cast<long long>(std::llround(seconds * sampleRate / blockSize)));
 }
 
-Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, bool mono,
+BlockTimes quietestBlocks(const std::vector<double>& blockSeconds, long long blocksPerRun) {
+  if (blockSeconds.empty()) {
+    return {};
+  }
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  BlockTimes quietest{kNone, kNone, kNone};
+  const auto runLength = static_cast<std::size_t>(std::max(1LL, blocksPerRun));
+  std::vector<double> run;
+  for (std::size_t first = 0; first < blockSeconds.size(); first += runLength) {
+    const auto begin = blockSeconds.begin() + static_cast<std::ptrdiff_t>(first);
+    run.assign(begin, begin + static_cast<std::ptrdiff_t>(std::min(runLength, blockSeconds.size() - first)));
+    std::sort(run.begin(), run.end());
+    // Nearest rank: ceil(0.999 n), worked out in integers.
+    const std::size_t rank = run.size() - run.size() / 1000;
+    quietest.median = std::min(quietest.median, run[run.size() / 2]);
+    quietest.p999 = std::min(quietest.p999, run[rank - 1]);
+    quietest.worst = std::min(quietest.worst, run.back());
+  }
+  return quietest;
+}
+
+Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, const BenchCase& benchCase,
                              const BenchOptions& options) {
   const VstInt32 blockSize = effect.blockSize();
-  playUntimed(effect, signal, mono, blocksFor(kWarmUpSeconds, blockSize));
-  const long long blocks = blocksFor(options.seconds, blockSize);
+  const Playing playing = playingOf(benchCase, options);
+  playBlocks(effect, signal, playing, blocksFor(kWarmUpSeconds, options.sampleRate, blockSize), nullptr);
+  const long long blocks = blocksFor(options.seconds, options.sampleRate, blockSize);
   // Allocated before any block is timed: the timed loop only stores.
   std::vector<double> blockSeconds(static_cast<std::size_t>(blocks * options.repeat));
   double fastest = std::numeric_limits<double>::infinity();
   for (int run = 0; run < options.repeat; ++run) {
-    fastest = std::min(fastest, playTimed(effect, signal, mono, blocks, &blockSeconds[run * blocks]));
+    fastest = std::min(fastest, playBlocks(effect, signal, playing, blocks, &blockSeconds[run * blocks]));
   }
   Throughput throughput;
   throughput.bestRunNsPerFrame = nanosecondsPerFrame(fastest, blocks, blockSize);
   throughput.medianBlockNsPerFrame = nanosecondsPerFrame(blockMedians(blockSeconds).all, 1, blockSize);
+  throughput.blocks = quietestBlocks(blockSeconds, blocks);
   return throughput;
 }
 
 CostOverTime costOverSilence(BenchedEffect& effect, const StereoSignal& loud, const BenchOptions& options) {
   const VstInt32 blockSize = effect.blockSize();
-  const StereoSignal silence = makeStimulus(Stimulus::Silence, kSampleRate, blockSize);
-  playUntimed(effect, loud, false, blocksFor(kWarmUpSeconds, blockSize));
+  const StereoSignal silence = makeStimulus(Stimulus::Silence, options.sampleRate, blockSize);
+  playBlocks(effect, loud, Playing{}, blocksFor(kWarmUpSeconds, options.sampleRate, blockSize), nullptr);
 
-  std::vector<double> blockSeconds(static_cast<std::size_t>(blocksFor(options.flatSeconds, blockSize)));
-  playTimed(effect, silence, false, static_cast<long long>(blockSeconds.size()), blockSeconds.data());
+  std::vector<double> blockSeconds(
+      static_cast<std::size_t>(blocksFor(options.flatSeconds, options.sampleRate, blockSize)));
+  playBlocks(effect, silence, Playing{}, static_cast<long long>(blockSeconds.size()), blockSeconds.data());
   const BlockMedians medians = blockMedians(blockSeconds);
   CostOverTime cost;
   cost.silenceNsPerFrame = nanosecondsPerFrame(medians.all, 1, blockSize);
@@ -90,6 +133,8 @@ BlockMedians blockMedians(const std::vector<double>& blockSeconds) {
   return medians;
 }
 
-double realTimeFactor(double nsPerFrame) { return nsPerFrame > 0.0 ? 1e9 / kSampleRate / nsPerFrame : 0.0; }
+double realTimeFactor(double nsPerFrame, double sampleRate) {
+  return nsPerFrame > 0.0 ? 1e9 / sampleRate / nsPerFrame : 0.0;
+}
 
 }  // namespace kestrum::bench

@@ -10,8 +10,21 @@
 
 namespace kestrum::bench {
 
-// Whole blocks covering the seconds at kSampleRate; at least one.
-long long blocksFor(double seconds, VstInt32 blockSize);
+// Whole blocks covering the seconds at the rate; at least one.
+long long blocksFor(double seconds, double sampleRate, VstInt32 blockSize);
+
+// Block times of a run, in seconds per block.
+struct BlockTimes {
+  double median = 0.0;
+  double p999 = 0.0;   // the 99.9th percentile (nearest rank)
+  double worst = 0.0;  // the slowest block
+};
+
+// Of consecutive runs of blocksPerRun blocks each (a shorter last one counts too), each run's
+// block times; of each figure, the lowest any run gave (so median <= p999 <= worst still). A
+// cost of the effect's own (a switch that takes long) shows in every run; another process
+// taking the processor shows in some.
+BlockTimes quietestBlocks(const std::vector<double>& blockSeconds, long long blocksPerRun);
 
 struct Throughput {
   // The fastest of the timed runs as a whole: other work on the machine only ever adds time.
@@ -19,10 +32,12 @@ struct Throughput {
   // The median block of all runs: on a busy machine, where every run of some length is
   // interrupted, the blocks that were not still give the effect's own cost.
   double medianBlockNsPerFrame = 0.0;
+  BlockTimes blocks;
 };
 
-// The warm-up, then options.repeat runs of options.seconds each, every block timed.
-Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, bool mono,
+// The warm-up, then options.repeat runs of options.seconds each, every block timed. A case
+// with Drive changes makes them between blocks, outside the timed blocks.
+Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, const BenchCase& benchCase,
                              const BenchOptions& options);
 
 // Median block times, per frame: medians, so a block that waited for another process on the
@@ -48,7 +63,7 @@ struct BlockMedians {
 };
 BlockMedians blockMedians(const std::vector<double>& blockSeconds);
 
-// Real-time factor: how many times faster than the audio plays.
-double realTimeFactor(double nsPerFrame);
+// Real-time factor: how many times faster than the audio plays at the rate.
+double realTimeFactor(double nsPerFrame, double sampleRate);
 
 }  // namespace kestrum::bench

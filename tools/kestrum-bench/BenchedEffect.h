@@ -16,7 +16,7 @@ class BenchedEffect {
   // Creates the instance through the entry, then effOpen, effSetSampleRate, effSetBlockSize,
   // the model (nullptr: the program's own) through the program chunk, effMainsChanged(1).
   // Throws host::HostError (or cli::UsageError for a model name it does not know).
-  BenchedEffect(const host::PluginLibrary& library, host::HostCallback& host, VstInt32 blockSize,
+  BenchedEffect(const host::PluginLibrary& library, host::HostCallback& host, double sampleRate, VstInt32 blockSize,
                 const char* model = nullptr);
   // effMainsChanged(0); the instance then closes itself.
   ~BenchedEffect();
@@ -30,10 +30,16 @@ class BenchedEffect {
   // One processReplacing call on the signal's next block, looping at its end. Mono hands the
   // left buffer to both inputs. Nothing here allocates: the loop around it is what gets timed.
   void playBlock(const StereoSignal& signal, bool mono);
+  // Moves Drive 6 dB away from the program's value, or back to it; through setParameter, as a
+  // host plays automation.
+  void toggleDrive();
 
  private:
   host::PluginInstance plugin_;
   VstInt32 blockSize_;
+  VstInt32 driveIndex_ = -1;
+  float programDrive_ = 0.0f;
+  bool driveMoved_ = false;
   long long position_ = 0;
   std::vector<float> outLeft_;
   std::vector<float> outRight_;

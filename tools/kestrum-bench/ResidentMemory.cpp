@@ -11,8 +11,8 @@ namespace kestrum::bench {
 namespace {
 
 std::unique_ptr<BenchedEffect> playingInstance(const host::PluginLibrary& library, host::HostCallback& host,
-                                               VstInt32 blockSize, const StereoSignal& signal) {
-  auto effect = std::make_unique<BenchedEffect>(library, host, blockSize);
+                                               double sampleRate, VstInt32 blockSize, const StereoSignal& signal) {
+  auto effect = std::make_unique<BenchedEffect>(library, host, sampleRate, blockSize);
   effect->playBlock(signal, false);
   return effect;
 }
@@ -27,17 +27,17 @@ std::optional<double> InstanceMemory::perInstance() const {
 }
 
 InstanceMemory measureInstanceMemory(const host::PluginLibrary& library, host::HostCallback& host, int instances,
-                                     VstInt32 blockSize) {
-  const StereoSignal signal = makeStimulus(Stimulus::Music, kSampleRate, blockSize);
+                                     double sampleRate, VstInt32 blockSize) {
+  const StereoSignal signal = makeStimulus(Stimulus::Music, sampleRate, blockSize);
   std::vector<std::unique_ptr<BenchedEffect>> effects;
   effects.reserve(static_cast<std::size_t>(instances) + 1);
-  effects.push_back(playingInstance(library, host, blockSize, signal));
+  effects.push_back(playingInstance(library, host, sampleRate, blockSize, signal));
 
   InstanceMemory memory;
   memory.instances = instances;
   memory.before = residentBytes();
   for (int i = 0; i < instances; ++i) {
-    effects.push_back(playingInstance(library, host, blockSize, signal));
+    effects.push_back(playingInstance(library, host, sampleRate, blockSize, signal));
   }
   memory.after = residentBytes();
   return memory;

@@ -26,6 +26,6 @@ struct InstanceMemory {
 // beforehand, so what all instances share (the library's tables, the allocator's own start-up)
 // is not counted against them.
 InstanceMemory measureInstanceMemory(const host::PluginLibrary& library, host::HostCallback& host, int instances,
-                                     VstInt32 blockSize);
+                                     double sampleRate, VstInt32 blockSize);
 
 }  // namespace kestrum::bench

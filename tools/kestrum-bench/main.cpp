@@ -6,7 +6,7 @@
 
 #include "kestrum-bench/BenchOptions.h"
 #include "kestrum-bench/BenchRun.h"
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 int main(int argc, char** argv) {
   namespace bench = kestrum::bench;

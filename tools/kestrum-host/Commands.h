@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace kestrum::cli {
 
@@ -12,6 +12,6 @@ Command renderCommand();
 // A group: preset save, preset show, preset export-factory.
 Command presetCommand();
 
-std::vector<Command> allCommands();
+inline std::vector<Command> allCommands() { return {infoCommand(), renderCommand(), presetCommand()}; }
 
 }  // namespace kestrum::cli

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <ostream>
 
+#include "host/PluginSettings.h"
 #include "host/PresetFile.h"
-#include "kestrum-host/PluginSettings.h"
+#include "host/RecordText.h"
 #include "kestrum-host/PresetTransfer.h"
-#include "kestrum-host/RecordText.h"
 
 namespace kestrum::cli {
 namespace {

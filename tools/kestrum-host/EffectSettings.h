@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/CommandLine.h"
+#include "host/ParameterValue.h"
 #include "host/PluginInstance.h"
-#include "kestrum-host/CommandLine.h"
-#include "kestrum-host/ParameterValue.h"
 
 namespace kestrum::cli {
 

@@ -6,8 +6,8 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "host/RecordText.h"
 #include "kestrum-host/Commands.h"
-#include "kestrum-host/RecordText.h"
 
 namespace kestrum::cli {
 namespace {

@@ -10,10 +10,10 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "host/PresetFile.h"
+#include "host/RecordText.h"
 #include "kestrum-host/Commands.h"
 #include "kestrum-host/EffectSettings.h"
 #include "kestrum-host/PresetTransfer.h"
-#include "kestrum-host/RecordText.h"
 
 namespace kestrum::cli {
 namespace {
@@ -56,7 +56,7 @@ void printHeader(const PresetFile& preset, std::ostream& out) {
   } else {
     out << labelledLine("Kind", "program ('FPCh': one program as a chunk)");
   }
-  out << labelledLine("Plug-in", host::fourCharText(preset.pluginId) + " " + hex32(preset.pluginId) + ", version " +
+  out << labelledLine("Plug-in", fourChars(preset.pluginId) + " " + hex32(preset.pluginId) + ", version " +
                                      std::to_string(preset.pluginVersion));
   if (preset.isBank) {
     out << labelledLine("Programs", std::to_string(preset.count));

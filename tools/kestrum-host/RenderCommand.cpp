@@ -9,11 +9,11 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "host/RecordText.h"
 #include "kestrum-host/Commands.h"
 #include "kestrum-host/DemoSignal.h"
 #include "kestrum-host/EffectSettings.h"
 #include "kestrum-host/ProgressBar.h"
-#include "kestrum-host/RecordText.h"
 #include "kestrum-host/RenderSettings.h"
 #include "kestrum-host/Renderer.h"
 #include "kestrum-host/SoundFile.h"
@@ -34,10 +34,6 @@ std::string channelWord(int channels) { return channels == 1 ? "mono" : "stereo"
 
 std::string peakText(float peak) {
   return peak > 0.0f ? fixed(20.0 * std::log10(peak), 1) + " dBFS" : "silent";
-}
-
-void printLine(std::ostream& out, const std::string& label, const std::string& text) {
-  out << labelledLine(label, text);
 }
 
 // The input: a sound file, or the demo made at the rate the effect will run at.
@@ -94,8 +90,8 @@ int runRender(const ParsedArguments& args, std::ostream& out, std::ostream& err)
   const host::PluginLibrary library(settings.pluginPath);
   host::HostCallback host;
   host::PluginInstance plugin(library, host);
-  printLine(out, "Plug-in", library.path() + " (entry '" + library.entryName() + "')");
-  printLine(out, "Input", input.description);
+  out << labelledLine("Plug-in", library.path() + " (entry '" + library.entryName() + "')");
+  out << labelledLine("Input", input.description);
 
   prepareEffect(plugin, plan);
   applyEffectSettings(plugin, settings.effect, out);
@@ -117,15 +113,15 @@ int runRender(const ParsedArguments& args, std::ostream& out, std::ostream& err)
     progress->finish();
   }
 
-  printLine(out, "Rendered", std::to_string(result.outputFrames) + " frames (" + std::to_string(result.inputFrames) +
-                                 " input, " + std::to_string(result.outputFrames - result.inputFrames) +
-                                 " tail) at " + fixed(plan.sampleRate, 0) + " Hz in blocks of " +
-                                 std::to_string(plan.blockSize));
-  printLine(out, "Output", settings.outputPath + ": " + output.formatName() + ", stereo");
+  out << labelledLine("Rendered", std::to_string(result.outputFrames) + " frames (" +
+                                     std::to_string(result.inputFrames) + " input, " +
+                                     std::to_string(result.outputFrames - result.inputFrames) + " tail) at " +
+                                     fixed(plan.sampleRate, 0) + " Hz in blocks of " + std::to_string(plan.blockSize));
+  out << labelledLine("Output", settings.outputPath + ": " + output.formatName() + ", stereo");
   if (dry) {
-    printLine(out, "Dry", settings.dryOutputPath + ": " + dry->formatName() + ", stereo");
+    out << labelledLine("Dry", settings.dryOutputPath + ": " + dry->formatName() + ", stereo");
   }
-  printLine(out, "Peaks", "input " + peakText(result.inputPeak) + ", output " + peakText(result.outputPeak));
+  out << labelledLine("Peaks", "input " + peakText(result.inputPeak) + ", output " + peakText(result.outputPeak));
   return kExitOk;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "host/ParameterValue.h"
 #include "kestrum-host/DemoSignal.h"
-#include "kestrum-host/ParameterValue.h"
 
 namespace kestrum::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/DAEffect.h"
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 #include "kestrum-host/EffectSettings.h"
 #include "kestrum-host/SoundFile.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "host/CommandLine.h"
 #include "host/HostError.h"
-#include "kestrum-host/CommandLine.h"
 
 namespace kestrum::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 #include "kestrum-host/Commands.h"
 
 int main(int argc, char** argv) {

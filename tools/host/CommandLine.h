@@ -73,11 +73,6 @@ struct Command {
   std::vector<Command> subcommands;
 };
 
-std::string overallHelp(const std::string& program, const std::vector<Command>& commands);
-// program is what comes before the command's name: "kestrum-host", or "kestrum-host preset"
-// for a command of that group. A group's help lists its commands.
-std::string commandHelp(const std::string& program, const Command& command);
-
 // Runs the command line (args without the program name) and answers the exit code.
 int runCommandLine(const std::string& program, const std::vector<Command>& commands,
                    const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

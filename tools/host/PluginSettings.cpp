@@ -1,12 +1,13 @@
-#include "kestrum-host/PluginSettings.h"
+#include "host/PluginSettings.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "common/ChunkLayout.h"
+#include "common/LittleEndian.h"
 #include "frame/DAEffectX.h"
+#include "host/CommandLine.h"
 #include "host/HostError.h"
-#include "kestrum-host/CommandLine.h"
 
 namespace kestrum::cli {
 namespace {
@@ -37,27 +38,11 @@ std::optional<long long> wholeNumber(const std::string& text) {
 
 std::vector<std::uint8_t> programChunk(const PluginInstance& plugin) {
   std::vector<std::uint8_t> chunk = plugin.chunk(host::ChunkKind::Program);
-  if (chunk.size() != static_cast<std::size_t>(kProgramChunkSize)) {
+  if (chunk.size() != static_cast<std::size_t>(ChunkLayout::kProgramSize)) {
     throw HostError("cannot reach the model: the effect's program chunk is " + std::to_string(chunk.size()) +
-                    " bytes, not the " + std::to_string(kProgramChunkSize) + " the model is kept in");
+                    " bytes, not the " + std::to_string(ChunkLayout::kProgramSize) + " the model is kept in");
   }
   return chunk;
-}
-
-std::int32_t readLittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  std::uint32_t word = 0;
-  for (int i = 3; i >= 0; --i) {
-    word = (word << 8) | bytes[offset + static_cast<std::size_t>(i)];
-  }
-  return static_cast<std::int32_t>(word);
-}
-
-void writeLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value) {
-  auto word = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[offset + i] = static_cast<std::uint8_t>(word & 0xFFu);
-    word >>= 8;
-  }
 }
 
 // "6.00 dB", but "Off" alone: the unit belongs to numbers.
@@ -150,13 +135,13 @@ VstInt32 selectProgram(const PluginInstance& plugin, const std::string& indexOrN
 }
 
 int currentModel(const PluginInstance& plugin) {
-  return readLittleEndian32(programChunk(plugin), kModelByteOffset);
+  return LittleEndian::LoadInt(&programChunk(plugin)[ChunkLayout::kModelOffset]);
 }
 
 void selectModel(const PluginInstance& plugin, int model) {
   // The effect's chunk memory is its own: change a copy and hand that back.
   std::vector<std::uint8_t> chunk = programChunk(plugin);
-  writeLittleEndian32(chunk, kModelByteOffset, model);
+  LittleEndian::StoreInt(&chunk[ChunkLayout::kModelOffset], model);
   plugin.setChunk(host::ChunkKind::Program, chunk);
   const int kept = currentModel(plugin);
   if (kept != model) {

@@ -1,13 +1,13 @@
 // A hidden top-level window standing in for a host's editor frame.
 #include <windows.h>
 
-#include "ParentWindow.h"
+#include "tests/support/ParentWindow.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 
 ParentWindow::ParentWindow() {
   // A predefined class, so nothing needs registering or unregistering.
-  HWND window = CreateWindowExA(0, "STATIC", "e2e editor parent", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+  HWND window = CreateWindowExA(0, "STATIC", "editor parent", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   handle_ = window;
 }
@@ -18,4 +18,4 @@ ParentWindow::~ParentWindow() {
   }
 }
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,9 +1,9 @@
 // The native build has no editor, so there is never a parent window to give it.
-#include "ParentWindow.h"
+#include "tests/support/ParentWindow.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 
 ParentWindow::ParentWindow() = default;
 ParentWindow::~ParentWindow() = default;
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/DAEffect.h"
+#include "host/ParameterValue.h"
 #include "host/PluginInstance.h"
-#include "kestrum-host/ParameterValue.h"
 
 namespace kestrum::cli {
 
@@ -17,16 +17,12 @@ const std::vector<std::string>& modelNames();
 // A model by index ("7") or name (any case: "tube 1"); throws UsageError naming the choices.
 int modelIndex(const std::string& indexOrName);
 
-// The program chunk the model is kept in: effGetChunk / effSetChunk with index 1 (one program),
-// 144 bytes, the model in word 1 of the chunk's own data, a little-endian int32 at byte 84.
-constexpr VstIntPtr kProgramChunkSize = 144;
-constexpr std::size_t kModelByteOffset = 84;
-
 // Selects a program by index ("3") or name (any case); answers its index.
 // Throws HostError when there is no such program.
 VstInt32 selectProgram(const host::PluginInstance& plugin, const std::string& indexOrName);
 
-// Sets the current program's model through its chunk and checks that the effect kept it.
+// Sets the current program's model through its chunk (effGetChunk / effSetChunk with index 1,
+// one program, laid out as common/ChunkLayout.h says) and checks that the effect kept it.
 // Throws HostError when the chunk is not the expected program chunk.
 void selectModel(const host::PluginInstance& plugin, int model);
 // The current program's model as the chunk has it; throws HostError as selectModel does.

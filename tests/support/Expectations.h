@@ -1,16 +1,19 @@
 // What the plug-in promises its hosts, in one place.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "common/ChunkLayout.h"
 #include "frame/DAEffectX.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 
 constexpr VstInt32 kUniqueId = CCONST('K', 'R', 'E', 'P');
 constexpr VstInt32 kVersion = 1;
-constexpr VstInt32 kProgramCount = 24;
+constexpr VstInt32 kProgramCount = ChunkLayout::kVisibleProgramCount;
 constexpr VstInt32 kChannels = 2;
+constexpr int kModelCount = 9;
 
 // Only the Windows build has an editor.
 #ifdef _WIN32
@@ -39,10 +42,19 @@ constexpr ExpectedParameter kParameters[] = {
     {"FR Gain", "dB", "0.00"},   {"FR Q", "oct", "0.00"},     {"Dry Gain", "dB", "Off"},
 };
 constexpr VstInt32 kParameterCount = sizeof(kParameters) / sizeof(kParameters[0]);
+static_assert(kParameterCount == ChunkLayout::kParameterCount, "a chunk cell for every parameter");
 
-// Sizes effGetChunk reports: 144 for one program (index 1), 4625 for the whole bank (index 0).
-constexpr VstIntPtr kProgramChunkSize = 144;
-constexpr VstIntPtr kBankChunkSize = 4625;
+// Parameters whose index the tests name.
+constexpr VstInt32 kDrive = 0;
+constexpr VstInt32 kOutGain = 1;
+constexpr VstInt32 kFrGain = 15;
+constexpr VstInt32 kDryGain = 17;
+// Level parameters: 0..1 maps to -36..+36 dB (Dry Gain: off, then -48..+48 dB).
+constexpr VstInt32 kGainParameters[] = {0, 1, 3, 6, 9, 12, 17};
+
+// Sizes effGetChunk reports: one program (index 1), the whole bank (index 0).
+constexpr std::size_t kProgramChunkSize = ChunkLayout::kProgramSize;
+constexpr std::size_t kBankChunkSize = ChunkLayout::kBankSize;
 
 // The name of each factory program.
 inline std::string programName(VstInt32 index) {
@@ -56,4 +68,4 @@ inline std::string programName(VstInt32 index) {
   return index >= 0 && index < kProgramCount ? kNames[index] : "";
 }
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

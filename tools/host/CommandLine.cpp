@@ -1,4 +1,4 @@
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -205,6 +205,8 @@ ParsedArguments parseArguments(const std::vector<OptionSpec>& options, const std
   return parsed;
 }
 
+namespace {
+
 std::string overallHelp(const std::string& program, const std::vector<Command>& commands) {
   std::ostringstream text;
   text << "Usage: " << program << " <command> [options] <operands>\n"
@@ -217,6 +219,8 @@ std::string overallHelp(const std::string& program, const std::vector<Command>& 
   return text.str();
 }
 
+// program is what comes before the command's name: "kestrum-host", or "kestrum-host preset"
+// for a command of that group. A group's help lists its commands.
 std::string commandHelp(const std::string& program, const Command& command) {
   if (!command.subcommands.empty()) {
     return groupHelp(program, command);
@@ -239,8 +243,6 @@ std::string commandHelp(const std::string& program, const Command& command) {
   }
   return text.str();
 }
-
-namespace {
 
 // Where a command sits: the tool ("kestrum-host") and the group words before the command's
 // name ("preset"), so messages and help name it in full.

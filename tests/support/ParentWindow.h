@@ -1,7 +1,7 @@
 // A window to hand effEditOpen as the parent, as a host would; null where there is no window system.
 #pragma once
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 
 class ParentWindow {
  public:
@@ -16,4 +16,4 @@ class ParentWindow {
   void* handle_ = nullptr;
 };
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,10 +1,9 @@
-// The plug-in the suite runs against, loaded as a host loads it, and fixtures holding an instance.
+// The built plug-in a suite runs against, loaded as a host loads it (through main and the record
+// only), fixtures holding an instance, and the suites' main: `<suite> <plugin> [gtest options]`.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,14 +12,21 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 
-void setPluginPath(const std::string& path);
 const std::string& pluginPath();
 // Loads the plug-in on first use and keeps it loaded; throws host::HostError.
 const host::PluginLibrary& library();
 // Unloads it; the next library() loads it again.
 void unloadLibrary();
+
+// Creates an instance through the loaded library or records a fatal failure and answers null.
+std::unique_ptr<host::PluginInstance> createInstance(host::HostCallback& host);
+
+// The plug-in file comes first among the arguments; it is loaded once up front so that a missing
+// or broken file fails once, clearly, rather than in every test. addEnvironments runs after
+// gtest has taken its options.
+int runPluginSuite(int argc, char** argv, const char* suiteName, void (*addEnvironments)() = nullptr);
 
 // What a text query left in a zeroed 256-byte buffer.
 struct TextReply {
@@ -54,7 +60,4 @@ class PluginTest : public CreatedPluginTest {
   void SetUp() override;
 };
 
-// Creates an instance through the shared library or records a fatal failure and answers null.
-std::unique_ptr<host::PluginInstance> createInstance(host::HostCallback& host);
-
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,11 +1,14 @@
-#include "PluginUnderTest.h"
+#include "tests/support/PluginUnderTest.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "host/HostError.h"
 
-namespace kestrum::e2e {
+namespace kestrum::suite {
 namespace {
 
 std::string& pathStorage() {
@@ -20,8 +23,6 @@ std::optional<host::PluginLibrary>& libraryStorage() {
 
 }  // namespace
 
-void setPluginPath(const std::string& path) { pathStorage() = path; }
-
 const std::string& pluginPath() { return pathStorage(); }
 
 const host::PluginLibrary& library() {
@@ -34,6 +35,40 @@ const host::PluginLibrary& library() {
 
 void unloadLibrary() { libraryStorage().reset(); }
 
+std::unique_ptr<host::PluginInstance> createInstance(host::HostCallback& host) {
+  try {
+    return std::make_unique<host::PluginInstance>(library(), host);
+  } catch (const host::HostError& error) {
+    ADD_FAILURE() << error.what();
+    return nullptr;
+  }
+}
+
+int runPluginSuite(int argc, char** argv, const char* suiteName, void (*addEnvironments)()) {
+  std::vector<char*> args{argv, argv + argc};
+  const auto pluginArg =
+      std::find_if(args.begin() + std::min(argc, 1), args.end(), [](char* arg) { return arg[0] != '-'; });
+  if (pluginArg == args.end()) {
+    std::fprintf(stderr, "usage: %s <plugin> [gtest options]\n", argc > 0 ? argv[0] : suiteName);
+    return 2;
+  }
+  pathStorage() = *pluginArg;
+  args.erase(pluginArg);
+  try {
+    library();
+  } catch (const host::HostError& error) {
+    std::fprintf(stderr, "%s: %s\n", suiteName, error.what());
+    return 1;
+  }
+  std::printf("Plug-in under test: %s\n", pluginPath().c_str());
+
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  ::testing::InitGoogleTest(&count, args.data());
+  if (addEnvironments) addEnvironments();
+  return RUN_ALL_TESTS();
+}
+
 TextReply queryText(const host::PluginInstance& plugin, VstInt32 opcode, VstInt32 index, VstIntPtr value) {
   std::array<char, host::PluginInstance::kTextBufferSize> buffer{};
   TextReply reply;
@@ -44,15 +79,6 @@ TextReply queryText(const host::PluginInstance& plugin, VstInt32 opcode, VstInt3
   reply.terminated = nul < limit;
   reply.tailClean = std::all_of(limit, buffer.end(), [](char c) { return c == '\0'; });
   return reply;
-}
-
-std::unique_ptr<host::PluginInstance> createInstance(host::HostCallback& host) {
-  try {
-    return std::make_unique<host::PluginInstance>(library(), host);
-  } catch (const host::HostError& error) {
-    ADD_FAILURE() << error.what();
-    return nullptr;
-  }
 }
 
 void CreatedPluginTest::SetUp() {
@@ -69,4 +95,4 @@ void PluginTest::SetUp() {
   }
 }
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::suite

@@ -1,4 +1,4 @@
-#include "kestrum-host/ParameterValue.h"
+#include "host/ParameterValue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kestrum-host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace kestrum::cli {
 namespace {
