@@ -147,12 +147,19 @@ void TArdentwerker::Reset() {
   Restart();
 }
 
+// The RMS window takes the working settings' length here too, not only at a switch: a host that
+// changes the rate or suspends before the first block would otherwise leave the window at the
+// length it was created with until some later change, and the same settings would sound
+// different depending on the host's call order. Settings without an RMS time (no model applied
+// yet, at creation) keep the window the channel has.
 void TArdentwerker::Restart() {
   {
     TWriteGuard guard(FParamLock);
     FWorking = FCurrent;
     FChanged = false;
   }
+  if (FWorking.RmsTime > 0.0)
+    for (TChannel* channel : {&FLeft, &FRight}) channel->SetRmsTime(FWorking.RmsTime);
   StartFadeIn();
 }
 

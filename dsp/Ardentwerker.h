@@ -34,7 +34,8 @@ class TArdentwerker : public TStandaloneEffect {
   // Same thread and conditions: clears the signal state, then Restart.
   void Reset();
   // Same thread and conditions: the current settings become the working ones at once and the
-  // output fades in from silence. A fade request not yet taken stays pending.
+  // output fades in from silence, the RMS window at their length. A fade request not yet taken
+  // stays pending.
   void Restart();
 
   // Audio thread; never allocates and never waits: settings that a parameter thread is

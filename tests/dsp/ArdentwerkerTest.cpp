@@ -204,10 +204,12 @@ TEST(ArdentwerkerReference, ValuesAt88200Hz) {
   EXPECT_NEAR(hp.a1, -1.99881268, 1e-8);
   EXPECT_NEAR(hp.a2, 0.99881341, 1e-8);
 
-  // The window is the whole ring until the first switch, which takes the model's RMS Time.
+  // The window is the whole ring at creation; a restart, like a switch, takes the working
+  // settings' RMS Time, whatever the host's call order.
+  EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, 35281);
   ApplySaturationModel(engine, kClassic);
   engine.Restart();
-  EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, 35281);
+  EXPECT_EQ(Inspect(engine).LeftChannel().WindowLength, 1641);
   std::vector<float> silence(8192, 0.0f);
   TEngineBlock block;
   block.Inputs[0] = block.Inputs[1] = block.Outputs[0] = block.Outputs[1] = silence.data();

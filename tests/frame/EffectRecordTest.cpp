@@ -1,6 +1,8 @@
 // The effect record, the guarded entries and the dispatcher of the effect object.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,9 +32,10 @@ class TFailingEffect : public AudioEffectX {
     if (opcode == effEditOpen) throw EPluginError("cannot open");
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
   }
-  float getParameter(VstInt32) override { throw EPluginError("cannot read"); }
+  // Not only our own errors: nothing may leave through the C boundary.
+  float getParameter(VstInt32) override { throw std::bad_alloc(); }
   void setParameter(VstInt32, float) override { throw EPluginError("cannot write"); }
-  void process(float**, float**, VstInt32) override { throw EPluginError("cannot add"); }
+  void process(float**, float**, VstInt32) override { throw 42; }
   void processReplacing(float**, float**, VstInt32) override { throw EPluginError("cannot replace"); }
 
  private:
@@ -69,9 +72,9 @@ TEST(EntryGuards, ErrorsBecomeMessagesAndNeutralAnswers) {
   e->processReplacing(e, channels, channels, 16);
   const std::vector<std::string> expected = {
       "Exception during \"dispatchEffectClass\": cannot open (14 7 -3)",
-      "Exception during \"getParameterClass\": cannot read",
+      "Exception during \"getParameterClass\": std::bad_alloc",
       "Exception during \"setParameterClass\": cannot write",
-      "Exception during \"processClass\": cannot add",
+      "Exception during \"processClass\": unknown error",
       "Exception during \"processClassReplacing\": cannot replace",
   };
   EXPECT_EQ(host.Messages, expected);

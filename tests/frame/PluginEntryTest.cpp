@@ -1,6 +1,8 @@
 // Library attach/detach and instance creation through main's body, with every failure path.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "common/PluginError.h"
 #include "effect/EffDataModule.h"
 #include "effect/EffParams.h"
@@ -21,6 +23,7 @@ void Close(AEffect* effect) { effect->dispatcher(effect, effClose, 0, 0, nullptr
 
 std::unique_ptr<TLibraryDataModule> FailingSkin() { throw EPluginError("no skin"); }
 std::unique_ptr<TVSTDataModule> FailingDataModule() { throw EPluginError("no params"); }
+std::unique_ptr<TVSTDataModule> DataModuleOutOfMemory() { throw std::bad_alloc(); }
 
 bool DataModuleWasTaken = false;
 AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TVSTDataModule>& dataModule) {
@@ -71,6 +74,10 @@ TEST_F(PluginEntryTest, DataModuleFailureIsShownWithItsText) {
   EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, factory), nullptr);
   ASSERT_EQ(host.Messages.size(), 1u);
   EXPECT_EQ(host.Messages[0], "Exception during plug-in's params creation: no params");
+
+  const TInstanceFactory outOfMemory{DataModuleOutOfMemory, DefaultInstanceFactory().CreateEffect};
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, outOfMemory), nullptr);
+  EXPECT_EQ(host.Messages.back(), "Exception during plug-in's params creation: std::bad_alloc");
 }
 
 TEST_F(PluginEntryTest, EffectFailureReleasesTheDataModuleAndLeavesTheLibraryUsable) {

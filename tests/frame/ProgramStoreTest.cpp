@@ -1,6 +1,7 @@
 // Programs, the factory bank, chunks and the compare slot, through the effect's dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -204,4 +205,29 @@ TEST_F(ProgramStoreTest, ResetRestoresTheDeclaredDefaultsAndReportsOnlyChanges) 
   host.clearCalls();
   effect->DataModule()->ParamHost()->OnReset();
   EXPECT_TRUE(host.automation(nullptr).empty());
+}
+
+// The editor's buttons load too: a host saving the bank from inside Reset's and Exchange's
+// notices sees the settings being loaded, and the load still ends whole.
+TEST_F(ProgramStoreTest, CompareButtonsEndWholeWithAHostSavingInsideTheirNotices) {
+  TVSTParameterHost* paramHost = effect->DataModule()->ParamHost();
+  Dispatch(effSetProgram, 0, 7);
+  const std::vector<uint8_t> program7 = Chunk(true);
+  host.setAutomateReaction([](AEffect* e, VstInt32, float) {
+    void* data = nullptr;
+    e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
+  });
+
+  paramHost->OnCopy();
+  paramHost->OnReset();
+  for (int i = 0; i < params->Count(); ++i) EXPECT_EQ((*params)[i].CurValue(), (*params)[i].DefValue()) << i;
+  EXPECT_EQ(ModelIndex(), 0);
+  paramHost->OnExchange();
+  const std::vector<uint8_t> exchanged = Chunk(true);
+  // The live settings come back whole; reserved cells belong to the slot, which Reset refilled.
+  EXPECT_TRUE(std::equal(exchanged.begin(), exchanged.begin() + kCellSize * kParameterCount, program7.begin()));
+  EXPECT_TRUE(std::equal(exchanged.begin() + kChunkDataOffset, exchanged.end(), program7.begin() + kChunkDataOffset));
+  paramHost->OnExchange();
+  for (int i = 0; i < params->Count(); ++i) EXPECT_EQ((*params)[i].CurValue(), (*params)[i].DefValue()) << i;
+  host.setAutomateReaction(nullptr);
 }

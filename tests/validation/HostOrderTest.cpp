@@ -171,3 +171,58 @@ TEST(HostOrderTest, SettingsSentAgainWhileProcessingChangeNothing) {
 
 }  // namespace
 }  // namespace kestrum::suite
+
+namespace kestrum::suite {
+namespace {
+
+// Restarts before the first block (LMMS sets the rate again and suspends and resumes before it
+// plays; other hosts change the rate from their default) must not change how a program sounds:
+// the level detector's window follows the program's model whatever the order. The FR band is
+// off: its noise, seeded from the time of day, would differ between instances.
+TEST(HostOrderTest, RestartsBeforeTheFirstBlockLeaveTheSoundAlone) {
+  const float rate = 44100.0f;
+  struct Order {
+    const char* name;
+    void (*setUp)(Plugin&, float rate);
+  };
+  const Order orders[] = {
+      {"open, size, rate, resume, suspend, rate, resume",
+       [](Plugin& p, float r) {
+         p.open();
+         p.setBlockSize(kBlock);
+         p.setSampleRate(r);
+         p.resume();
+         p.suspend();
+         p.setSampleRate(r);
+         p.resume();
+       }},
+      {"another rate first", [](Plugin& p, float r) {
+         p.setSampleRate(48000.0f);
+         p.start(r, kBlock);
+       }},
+  };
+  for (VstInt32 program : {0, 10, 19}) {
+    SCOPED_TRACE(programName(program));
+    StereoBuffer in = testSignal(framesOf(0.8, rate), rate, 9, 0.5);
+    Plugin reference;
+    reference.setProgram(program);
+    reference.setParameter(kFrGain, 0.0f);
+    reference.start(rate, kBlock);
+    StereoBuffer expected;
+    reference.render(in, expected, in.frames(), kBlock);
+    for (const Order& order : orders) {
+      SCOPED_TRACE(order.name);
+      Plugin plugin;
+      plugin.setProgram(program);
+      plugin.setParameter(kFrGain, 0.0f);
+      order.setUp(plugin, rate);
+      StereoBuffer out;
+      plugin.render(in, out, in.frames(), kBlock);
+      // The reference switches 70 ms in, and a level window reaches back up to 0.2 s.
+      EXPECT_TRUE(sameAudio(expected, out, framesOf(0.5, rate), out.frames()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrum::suite

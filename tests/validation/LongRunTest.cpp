@@ -2,9 +2,10 @@
 // time, with the EQ slowly swept, the drive and output gain moved now and then and the model
 // changed every minute. Programme material alternates with fades to digital silence, and the
 // last tenth is silence throughout. No sample may be non-finite or out of bounds, the signal
-// must come back after every silence, and the time per block must stay flat: a chain that fell
-// into denormals in silence would take several times longer per block in the last tenth than in
-// the first. (The detector's running sum is checked for drift in the unit tests, which can see it.)
+// must come back after every silence. The time per block is printed (a chain that fell into
+// denormals in silence would take several times longer per block in the last tenth than in the
+// first); kestrum-bench's flat case measures that properly, away from a test's timing. (The
+// detector's running sum is checked for drift in the unit tests, which can see it.)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,8 +112,6 @@ TEST(LongRunTest, TenMinutesWithSweptSettingsAndModelChanges) {
   std::printf("long run: %ld blocks, %d programme stretches; fastest block %.1f us in the first tenth, %.1f us in "
               "the last\n",
               blocks, quietStretches, first * 1e6, last * 1e6);
-  EXPECT_TRUE(counted(last <= 3.0 * first)) << "a block of silence at the end took " << last * 1e6
-                                            << " us, one of programme at the start " << first * 1e6 << " us";
 
   // And after ten minutes the instance still plays.
   const int frames = framesOf(1.0, kRate);

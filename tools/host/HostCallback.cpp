@@ -109,9 +109,29 @@ void HostCallback::clearCalls() {
 
 audioMasterCallback HostCallback::callback() { return &HostCallback::dispatch; }
 
+void HostCallback::setAutomateReaction(AutomateReaction reaction) {
+  std::lock_guard<std::mutex> lock(registryMutex());
+  automateReaction_ = std::move(reaction);
+}
+
 KESTRUM_REALIGN_STACK VstIntPtr VSTCALLBACK HostCallback::dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                                                    VstIntPtr value, void*, float opt) {
-  std::lock_guard<std::mutex> lock(registryMutex());
+  AutomateReaction reaction;
+  const VstIntPtr answer = [&] {
+    std::lock_guard<std::mutex> lock(registryMutex());
+    HostCallback* owner = ownerOf(effect);
+    if (owner == nullptr) {
+      // A record nobody here created: answer as a default host would, record nothing.
+      return opcode == audioMasterVersion ? kDefaultHostVersion : VstIntPtr{0};
+    }
+    if (opcode == audioMasterAutomate) reaction = owner->automateReaction_;
+    return owner->answer(effect, opcode, index, value, opt);
+  }();
+  if (reaction) reaction(effect, index, opt);
+  return answer;
+}
+
+HostCallback* HostCallback::ownerOf(const AEffect* effect) {
   HostCallback* owner = nullptr;
   if (effect != nullptr) {
     auto it = registry().find(effect);
@@ -124,11 +144,7 @@ KESTRUM_REALIGN_STACK VstIntPtr VSTCALLBACK HostCallback::dispatch(AEffect* effe
     // without createEffect.
     owner = creatingHost != nullptr ? creatingHost : claimingHost;
   }
-  if (owner == nullptr) {
-    // A record nobody here created: answer as a default host would, record nothing.
-    return opcode == audioMasterVersion ? kDefaultHostVersion : 0;
-  }
-  return owner->answer(effect, opcode, index, value, opt);
+  return owner;
 }
 
 VstIntPtr HostCallback::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {

@@ -10,6 +10,7 @@
 // get a default host's answers.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "frame/DAEffect.h"
@@ -55,17 +56,25 @@ class HostCallback {
   // Long runs forget what was recorded now and then.
   void clearCalls();
 
+  // Runs after each audioMasterAutomate is recorded, outside the host's lock, so it may call
+  // back into the plug-in as hosts that save state or update their views on a notice do.
+  using AutomateReaction = std::function<void(AEffect* effect, VstInt32 index, float value)>;
+  void setAutomateReaction(AutomateReaction reaction);
+
   // The function handed to plug-ins. Any thread may call it; it waits on the registry's lock.
   static audioMasterCallback callback();
 
  private:
   static VstIntPtr VSTCALLBACK dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                         void* ptr, float opt);
+  // Called with the registry locked: who answers for the record.
+  static HostCallback* ownerOf(const AEffect* effect);
   // Called with the registry locked.
   VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt);
 
   VstIntPtr versionAnswer_;
   std::vector<HostCall> calls_;
+  AutomateReaction automateReaction_;
 };
 
 }  // namespace kestrum::host
