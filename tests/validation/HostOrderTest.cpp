@@ -201,23 +201,22 @@ TEST(HostOrderTest, RestartsBeforeTheFirstBlockLeaveTheSoundAlone) {
          p.start(r, kBlock);
        }},
   };
+  const auto run = [&](VstInt32 program, StereoBuffer& in, void (*setUp)(Plugin&, float)) {
+    Plugin plugin;
+    plugin.setProgram(program);
+    plugin.setParameter(kFrGain, 0.0f);
+    setUp(plugin, rate);
+    StereoBuffer out;
+    plugin.render(in, out, in.frames(), kBlock);
+    return out;
+  };
   for (VstInt32 program : {0, 10, 19}) {
     SCOPED_TRACE(programName(program));
     StereoBuffer in = testSignal(framesOf(0.8, rate), rate, 9, 0.5);
-    Plugin reference;
-    reference.setProgram(program);
-    reference.setParameter(kFrGain, 0.0f);
-    reference.start(rate, kBlock);
-    StereoBuffer expected;
-    reference.render(in, expected, in.frames(), kBlock);
+    const StereoBuffer expected = run(program, in, [](Plugin& p, float r) { p.start(r, kBlock); });
     for (const Order& order : orders) {
       SCOPED_TRACE(order.name);
-      Plugin plugin;
-      plugin.setProgram(program);
-      plugin.setParameter(kFrGain, 0.0f);
-      order.setUp(plugin, rate);
-      StereoBuffer out;
-      plugin.render(in, out, in.frames(), kBlock);
+      const StereoBuffer out = run(program, in, order.setUp);
       // The reference switches 70 ms in, and a level window reaches back up to 0.2 s.
       EXPECT_TRUE(sameAudio(expected, out, framesOf(0.5, rate), out.frames()));
     }
