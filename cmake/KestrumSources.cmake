@@ -24,21 +24,47 @@ set(KESTRUM_CORE_SOURCES
   dsp/SaturationModels.cpp
   dsp/HalfBandFilter.cpp
   dsp/FloorReducer.cpp
+  gui/LinearBitmap.cpp
+  gui/BmpDecoder.cpp
+  gui/JpegDecoder.cpp
+  gui/Picture.cpp
+  gui/GraphicContainer.cpp
+  gui/StaticMemoryManager.cpp
+  gui/VCLTimer.cpp
 )
 
 # Windows-only pieces of the core (message box).
 set(KESTRUM_WIN32_SOURCES
   frame/MessageBoxWin32.cpp
   common/LocaleWin32.cpp
+  gui/LinearBitmapWin32.cpp
+  gui/VCLTimerWin32.cpp
+  gui/GdiCanvas.cpp
 )
 
 # Linux stand-ins for the Windows-only pieces.
 set(KESTRUM_POSIX_SOURCES
   frame/MessageBoxPosix.cpp
   common/LocalePosix.cpp
+  gui/LinearBitmapPosix.cpp
+  gui/VCLTimerPosix.cpp
+  gui/SoftwareCanvas.cpp
 )
 
 # The library entry (main) lives only in the plug-in binary, never in the core that tests link.
 set(KESTRUM_ENTRY_SOURCES
   frame/PluginMain.cpp
+)
+
+# The skin pictures, embedded in the core at build time (cmake/EmbedFiles.cmake); written by
+# skin/generate-skin.py, which is run by hand.
+set(KESTRUM_SKIN_FILES
+  skin/KnobImage.bmp
+  skin/KnobImageAlpha.bmp
+  skin/GoldKnob.jpg
+  skin/GreenKnob.jpg
+  skin/RedKnob.jpg
+  skin/SmallKnobAlpha.jpg
+  skin/GUIBack.jpg
+  skin/CPRBack.jpg
 )

@@ -1,6 +1,7 @@
-// fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/dispatcher and DIR/chunk,
-// from real chunks of the effect (factory programs, the factory bank, a model change) and
-// from call sequences a host makes. tests/fuzz/corpus holds its output.
+// fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/dispatcher, DIR/chunk and
+// DIR/picture, from real chunks of the effect (factory programs, the factory bank, a model
+// change), from call sequences a host makes and from small pictures of every form the skin
+// uses. tests/fuzz/corpus holds its output.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "common/LittleEndian.h"
 #include "host/PresetFile.h"
 #include "tests/fuzz/FuzzHost.h"
+#include "tests/gui/PictureFiles.h"
 
 namespace {
 
@@ -155,16 +157,27 @@ std::vector<std::pair<std::string, TBytes>> ChunkSeeds() {
   return seeds;
 }
 
+std::vector<std::pair<std::string, TBytes>> PictureSeeds() {
+  auto pattern = [](int32_t x, int32_t y) { return static_cast<uint32_t>(x * 0x251F37 ^ y * 0x0B5B91) & 0xFFFFFF; };
+  std::vector<uint32_t> palette(16);
+  for (uint32_t i = 0; i < palette.size(); ++i) palette[i] = pattern(static_cast<int32_t>(i), 3);
+  return {{"bmp24-bottom-up", MakeBmp(7, 5, 24, false, pattern)},
+          {"bmp8-top-down", MakeBmp(6, 4, 8, true, [](int32_t x, int32_t y) { return static_cast<uint32_t>(x + 5 * y) & 15; }, palette)},
+          {"jpeg-colour", MakeJpeg(16, 16, false, false, pattern)},
+          {"jpeg-grey", MakeJpeg(24, 8, true, false, pattern)},
+          {"jpeg-colour-progressive", MakeJpeg(16, 8, false, true, pattern)}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR (writes DIR/dispatcher and DIR/chunk)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR (writes DIR/dispatcher, DIR/chunk and DIR/picture)\n", argv[0]);
     return 2;
   }
   const std::string root = argv[1];
   const std::pair<const char*, std::vector<std::pair<std::string, TBytes>>> sets[] = {
-      {"dispatcher", DispatcherSeeds()}, {"chunk", ChunkSeeds()}};
+      {"dispatcher", DispatcherSeeds()}, {"chunk", ChunkSeeds()}, {"picture", PictureSeeds()}};
   for (const auto& [name, seeds] : sets) {
     const std::string dir = root + "/" + name;
     std::filesystem::create_directories(dir);  // throws, naming the directory and the reason

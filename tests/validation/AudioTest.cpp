@@ -30,20 +30,21 @@ TEST(AudioTest, SilenceInGivesSilenceOut) {
   }
 }
 
-// Not yet passing, left for the engine: each fade-in (after creation, a suspend, a rate change
-// or a setting change that fades) starts the output high-pass from cleared memories while the
-// shaping stages feed it a constant offset. Its step response comes out as a low-frequency
-// thump of about -28 dBFS over some 100 ms, on silence as on programme.
+// Each fade-in (after creation, a suspend, a rate change or a setting change that fades) starts
+// the chain at rest, so the output high-pass does not turn the curves' constant offset into a
+// low-frequency thump; at high rates too, where a chain run into rest within one block could not
+// get there.
 TEST(AudioTest, SettingChangeOnSilenceMakesNoThump) {
-  const float rate = 44100.0f;
-  Plugin plugin;
-  plugin.start(rate, kBlock);
-  const int frames = framesOf(1.0, rate);
-  StereoBuffer in(frames), before, after;
-  plugin.render(in, before, frames, kBlock);
-  plugin.setParameter(kDrive, 0.6f);
-  plugin.render(in, after, frames, kBlock);
-  EXPECT_TRUE(quiet(after, 0, frames, -90.0));
+  for (const float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    Plugin plugin;
+    plugin.start(rate, kBlock);
+    const int frames = framesOf(1.0, rate);
+    StereoBuffer in(frames), before, after;
+    plugin.render(in, before, frames, kBlock);
+    plugin.setParameter(kDrive, 0.6f);
+    plugin.render(in, after, frames, kBlock);
+    EXPECT_TRUE(quiet(after, 0, frames, -90.0)) << rate << " Hz";
+  }
 }
 
 TEST(AudioTest, SignalThenSilenceDiesAway) {
