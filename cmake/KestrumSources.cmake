@@ -31,6 +31,11 @@ set(KESTRUM_CORE_SOURCES
   gui/GraphicContainer.cpp
   gui/StaticMemoryManager.cpp
   gui/VCLTimer.cpp
+  gui/Control.cpp
+  gui/Form.cpp
+  gui/RectNodePool.cpp
+  gui/GraphicCanvas.cpp
+  gui/GraphicElement.cpp
 )
 
 # Windows-only pieces of the core (message box).
@@ -40,6 +45,7 @@ set(KESTRUM_WIN32_SOURCES
   gui/LinearBitmapWin32.cpp
   gui/VCLTimerWin32.cpp
   gui/GdiCanvas.cpp
+  gui/FormBackendWin32.cpp
 )
 
 # Linux stand-ins for the Windows-only pieces.
@@ -49,6 +55,7 @@ set(KESTRUM_POSIX_SOURCES
   gui/LinearBitmapPosix.cpp
   gui/VCLTimerPosix.cpp
   gui/SoftwareCanvas.cpp
+  gui/FormBackendHeadless.cpp
 )
 
 # The library entry (main) lives only in the plug-in binary, never in the core that tests link.

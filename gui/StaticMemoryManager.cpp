@@ -35,6 +35,7 @@ TStaticMemoryManager::~TStaticMemoryManager() {
 void* TStaticMemoryManager::Alloc() {
   TWriteGuard guard(FLock);
   if (FFreeList) {
+    ++FLiveNodes;
     TLink* node = FFreeList;
     FFreeList = node->Next;
     return node;
@@ -46,6 +47,7 @@ void* TStaticMemoryManager::Alloc() {
     FNextNode = block + sizeof(TLink);
     FRemaining = FNodesPerBlock;
   }
+  ++FLiveNodes;
   void* node = FNextNode;
   FNextNode += FNodeSize;
   --FRemaining;
@@ -54,5 +56,6 @@ void* TStaticMemoryManager::Alloc() {
 
 void TStaticMemoryManager::Free(void* node) {
   TWriteGuard guard(FLock);
+  --FLiveNodes;
   FFreeList = new (node) TLink{FFreeList};
 }

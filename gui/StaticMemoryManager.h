@@ -3,6 +3,7 @@
 // several threads. Blocks go back to the heap only when the manager goes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,8 @@ class TStaticMemoryManager {
 
   size_t NodeSize() const { return FNodeSize; }
   size_t NodesPerBlock() const { return FNodesPerBlock; }
+  // Nodes handed out and not yet freed, so owners can prove they lose none.
+  size_t LiveNodes() const { return FLiveNodes.load(std::memory_order_relaxed); }
 
  private:
   struct TLink {
@@ -45,5 +48,6 @@ class TStaticMemoryManager {
   uint8_t* FNextNode = nullptr;
   size_t FRemaining = 0;
   TLink* FFreeList = nullptr;
+  std::atomic<size_t> FLiveNodes{0};
   TMultiReadLock FLock;  // only its write side: every call changes the lists
 };

@@ -1,0 +1,133 @@
+#include "gui/Form.h"
+
+#include <algorithm>
+
+#include "gui/FormBackend.h"
+
+TForm::TForm(TSysWindow parent, int32_t width, int32_t height)
+    : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
+  FBackend = CreateFormBackend(*this, parent, FWidth, FHeight);
+}
+
+TForm::~TForm() {
+  // Controls that outlive their form must not reach back into it.
+  for (TControl* control : FControls) control->FParent = nullptr;
+  FBackend.reset();
+}
+
+const std::vector<TControl*>& TForm::Controls() const { return FControls; }
+bool TForm::HasHandle() const { return FBackend != nullptr; }
+int32_t TForm::Width() const { return FWidth; }
+int32_t TForm::Height() const { return FHeight; }
+void* TForm::Handle() const { return FBackend ? FBackend->Handle() : nullptr; }
+
+void TForm::InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (FBackend && left < right && top < bottom) FBackend->Invalidate(left, top, right, bottom);
+}
+
+void TForm::Update() {
+  if (FBackend) FBackend->Update();
+}
+
+void TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (FBackend && message <= kMaxMessage) FBackend->Post(message, wParam, lParam);
+}
+
+void TForm::SetCapture(TControl* control) {
+  if (!control) {
+    ReleaseCapture();
+    return;
+  }
+  FCaptured = control;
+  FCaptureEndsWithLeftUp = false;
+  FBackend->SetMouseCapture(true);
+}
+
+void TForm::ReleaseCapture() {
+  if (!FCaptured) return;
+  FCaptured = nullptr;
+  FCaptureEndsWithLeftUp = false;
+  FBackend->SetMouseCapture(false);
+}
+
+TControl* TForm::Captured() const { return FCaptured; }
+
+void TForm::ShowCursor(bool show) { FBackend->ShowCursor(show); }
+TPoint TForm::CursorPos() const { return FBackend->CursorPos(); }
+void TForm::SetCursorPos(TPoint screen) { FBackend->SetCursorPos(screen); }
+
+TPoint TForm::ClientToScreen(TPoint client) const {
+  const TPoint origin = FBackend->ClientOrigin();
+  return {client.X + origin.X, client.Y + origin.Y};
+}
+
+TPoint TForm::ScreenToClient(TPoint screen) const {
+  const TPoint origin = FBackend->ClientOrigin();
+  return {screen.X - origin.X, screen.Y - origin.Y};
+}
+
+TControl* TForm::ControlAt(int32_t x, int32_t y) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    const TControl& c = **it;
+    if (c.Visible() && c.Enabled() && x >= c.Left() && x < c.Left() + c.Width() && y >= c.Top() &&
+        y < c.Top() + c.Height())
+      return *it;
+  }
+  return nullptr;
+}
+
+TControl* TForm::MouseTarget(int32_t x, int32_t y) const { return FCaptured ? FCaptured : ControlAt(x, y); }
+
+void TForm::Forget(TControl* control) {
+  if (FCaptured == control) ReleaseCapture();
+  FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
+}
+
+void TFormEvents::Paint(TForm& form, TSysDeviceContext dc) {
+  // A control may add or remove controls while it paints; walk by index over a stable copy.
+  const std::vector<TControl*> controls = form.FControls;
+  for (TControl* control : controls) {
+    if (std::find(form.FControls.begin(), form.FControls.end(), control) == form.FControls.end()) continue;
+    if (!control->Visible() || control->Width() <= 0 || control->Height() <= 0) continue;
+    if (!form.FBackend->BeginClip(dc, control->Left(), control->Top(), control->Left() + control->Width(),
+                                  control->Top() + control->Height()))
+      continue;
+    struct TRestore {
+      TFormBackend& Backend;
+      TSysDeviceContext Dc;
+      ~TRestore() { Backend.EndClip(Dc); }
+    } restore{*form.FBackend, dc};
+    control->Paint(dc);
+  }
+}
+
+void TFormEvents::MouseDown(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TControl* target = form.MouseTarget(x, y);
+  if (!target) return;
+  // The left button drags: moves and the release follow the control that took the press.
+  if (button == TMouseButton::Left && !form.FCaptured) {
+    form.FCaptured = target;
+    form.FCaptureEndsWithLeftUp = true;
+    form.FBackend->SetMouseCapture(true);
+  }
+  target->MouseDown(button, shift, x - target->Left(), y - target->Top());
+}
+
+void TFormEvents::MouseMove(TForm& form, TShiftState shift, int32_t x, int32_t y) {
+  if (TControl* target = form.MouseTarget(x, y)) target->MouseMove(shift, x - target->Left(), y - target->Top());
+}
+
+void TFormEvents::MouseUp(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TControl* target = form.MouseTarget(x, y);
+  if (button == TMouseButton::Left && form.FCaptureEndsWithLeftUp) form.ReleaseCapture();
+  if (target) target->MouseUp(button, shift, x - target->Left(), y - target->Top());
+}
+
+void TFormEvents::CaptureLost(TForm& form) {
+  form.FCaptured = nullptr;
+  form.FCaptureEndsWithLeftUp = false;
+}
+
+void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (form.OnMessage) form.OnMessage(message, wParam, lParam);
+}

@@ -1,0 +1,63 @@
+// TForm: the editor's one real window, a borderless child of the host's window. It holds the
+// windowless controls, paints them through its device context and routes the mouse to them;
+// the platform sits behind gui/FormBackend.h (Win32 natively on Windows, headless elsewhere).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/EditorForm.h"
+#include "gui/Control.h"
+
+class TFormBackend;
+
+// gui/Form.h: the one real window, a borderless child of the host's window.
+class TForm {
+ public:
+  // parent: the host's window (null for a headless form natively; a Win32 form with a null or
+  // invalid parent raises EPluginError). The back end is chosen at build time.
+  TForm(TSysWindow parent, int32_t width, int32_t height);
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+  const std::vector<TControl*>& Controls() const;  // child order, window's thread only
+  bool HasHandle() const;
+  int32_t Width() const; int32_t Height() const;
+  // Any thread: ask for a repaint of a client rectangle (right and bottom exclusive, no erase).
+  void InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void Update();  // paint now what is invalid (UpdateWindow); window's thread
+  // Any thread: a private message, handled on the window's thread by OnMessage.
+  // message: the form's own numbering, 0 to kMaxMessage.
+  void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+  std::function<void(uint32_t message, intptr_t wParam, intptr_t lParam)> OnMessage;
+  void SetCapture(TControl* control);  // explicit capture (the right-button drag)
+  void ReleaseCapture();
+  TControl* Captured() const;
+  // Cursor services
+  void ShowCursor(bool show);  // counted, as Win32 ShowCursor
+  TPoint CursorPos() const;    // screen coordinates
+  void SetCursorPos(TPoint screen);
+  TPoint ClientToScreen(TPoint client) const;
+  TPoint ScreenToClient(TPoint screen) const;
+  void* Handle() const;        // the HWND (null headless)
+
+  static constexpr uint32_t kMaxMessage = 0x3FFF;
+
+ private:
+  friend class TControl;
+  friend class TFormEvents;  // the back end's way in (gui/FormBackend.h)
+
+  TControl* ControlAt(int32_t x, int32_t y) const;
+  // The control that gets a mouse event at (x, y): the captured one, else the one under it.
+  TControl* MouseTarget(int32_t x, int32_t y) const;
+  void Forget(TControl* control);
+
+  std::unique_ptr<TFormBackend> FBackend;
+  std::vector<TControl*> FControls;
+  int32_t FWidth;
+  int32_t FHeight;
+  TControl* FCaptured = nullptr;
+  bool FCaptureEndsWithLeftUp = false;  // taken by a left press rather than SetCapture
+};

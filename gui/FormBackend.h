@@ -1,0 +1,45 @@
+// The seam between the form and the platform: what a form asks of its window (the back end) and
+// how the window reports back (TFormEvents). Everything above it is the same on every platform;
+// FormBackendWin32.cpp holds a real HWND, FormBackendHeadless.cpp a window-less stand-in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gui/Form.h"
+
+class TFormBackend {
+ public:
+  virtual ~TFormBackend() = default;
+  virtual void* Handle() const = 0;
+  // Any thread. Right and bottom exclusive, no erase.
+  virtual void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  virtual void Update() = 0;
+  // Any thread; message is the form's own number.
+  virtual void Post(uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
+  virtual void SetMouseCapture(bool captured) = 0;
+  virtual void ShowCursor(bool show) = 0;
+  virtual TPoint CursorPos() const = 0;
+  virtual void SetCursorPos(TPoint screen) = 0;
+  virtual TPoint ClientOrigin() const = 0;  // the client's top-left in screen coordinates
+  // Translates dc so that (left, top) becomes (0,0) and clips it to the rectangle (right and
+  // bottom exclusive, client coordinates). Answers false, changing nothing, when the rectangle
+  // misses the area being painted; otherwise EndClip undoes it.
+  virtual bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  virtual void EndClip(TSysDeviceContext dc) = 0;
+};
+
+// Made by the back end compiled in. Raises EPluginError when the window cannot be made.
+std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height);
+
+// What the window reports to its form, on the window's thread. Coordinates are client ones.
+class TFormEvents {
+ public:
+  static void Paint(TForm& form, TSysDeviceContext dc);
+  static void MouseDown(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  static void MouseMove(TForm& form, TShiftState shift, int32_t x, int32_t y);
+  static void MouseUp(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  static void CaptureLost(TForm& form);  // the system took the mouse away
+  static void Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam);
+  static TFormBackend& Backend(TForm& form) { return *form.FBackend; }
+};

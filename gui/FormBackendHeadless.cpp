@@ -1,0 +1,93 @@
+#include <algorithm>
+
+#include "gui/FormHeadless.h"
+
+namespace {
+
+bool IsEmpty(const TFormRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+TFormRect Intersection(const TFormRect& a, const TFormRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+
+}  // namespace
+
+std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow, int32_t width, int32_t height) {
+  return std::make_unique<TFormHeadless>(form, width, height);
+}
+
+TFormHeadless::TFormHeadless(TForm& form, int32_t width, int32_t height) : FForm(form), FScreen(width, height) {
+  if (TPixel* bits = FScreen.GetBits()) std::fill(bits, bits + int64_t(width) * height, TPixel(0));
+}
+
+void TFormHeadless::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  MoveCursor(x, y);
+  TFormEvents::MouseDown(FForm, button, shift, x, y);
+}
+
+void TFormHeadless::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  MoveCursor(x, y);
+  TFormEvents::MouseMove(FForm, shift, x, y);
+}
+
+void TFormHeadless::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  MoveCursor(x, y);
+  TFormEvents::MouseUp(FForm, button, shift, x, y);
+}
+
+std::vector<TFormRect> TFormHeadless::TakeInvalidated() {
+  std::lock_guard<std::mutex> guard(FMutex);
+  return std::move(FInvalidated);
+}
+
+int32_t TFormHeadless::DeliverPosted() {
+  int32_t delivered = 0;
+  for (;;) {
+    TPosted posted;
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      if (FPosted.empty()) return delivered;
+      posted = FPosted.front();
+      FPosted.pop_front();
+    }
+    TFormEvents::Message(FForm, posted.Message, posted.WParam, posted.LParam);
+    ++delivered;
+  }
+}
+
+void TFormHeadless::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  FInvalidated.push_back({left, top, right, bottom});
+  // As a window's update region, clipped to the client area; kept as one bounding rectangle.
+  TFormRect area = Intersection({left, top, right, bottom}, {0, 0, FScreen.Width(), FScreen.Height()});
+  if (IsEmpty(area)) return;
+  if (!IsEmpty(FPending))
+    area = {std::min(area.Left, FPending.Left), std::min(area.Top, FPending.Top), std::max(area.Right, FPending.Right),
+            std::max(area.Bottom, FPending.Bottom)};
+  FPending = area;
+}
+
+void TFormHeadless::Update() {
+  {
+    // Taken before painting, as BeginPaint validates: what is invalidated meanwhile waits.
+    std::lock_guard<std::mutex> guard(FMutex);
+    FPainting = FPending;
+    FPending = {0, 0, 0, 0};
+  }
+  if (!IsEmpty(FPainting)) TFormEvents::Paint(FForm, &FScreen);
+  FPainting = {0, 0, 0, 0};
+}
+
+void TFormHeadless::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  std::lock_guard<std::mutex> guard(FMutex);
+  FPosted.push_back({message, wParam, lParam});
+}
+
+bool TFormHeadless::BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const TFormRect clip = Intersection({left, top, right, bottom}, FPainting);
+  if (IsEmpty(clip)) return false;
+  dc->SetClip(-left, -top, clip.Left, clip.Top, clip.Right - 1, clip.Bottom - 1);
+  return true;
+}
+
+void TFormHeadless::EndClip(TSysDeviceContext dc) { dc->ResetClip(); }

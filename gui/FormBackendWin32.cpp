@@ -1,0 +1,204 @@
+// The form's Win32 back end: a borderless child window of the host's window. It paints the
+// controls from WM_PAINT, turns mouse messages into the form's events, and carries the form's
+// private messages as WM_APP + n.
+#include <windows.h>
+#include <windowsx.h>
+#undef PostMessage  // TForm has its own
+
+#include <mutex>
+
+#include "common/PluginError.h"
+#include "common/StackAlign.h"
+#include "gui/FormBackend.h"
+
+namespace {
+
+const wchar_t kClassName[] = L"KestrumForm";
+
+LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HINSTANCE OwnModule() {
+  // The class belongs to this module (the plug-in DLL), not to the host's executable.
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&FormWindowProc), &module);
+  return module;
+}
+
+// The class lives while a form does: a DLL's classes outlive its unloading, and a class left
+// behind would point at a procedure that is gone when the host loads the plug-in again.
+std::mutex ClassMutex;
+int32_t ClassUsers = 0;
+
+void AcquireClass() {
+  std::lock_guard<std::mutex> guard(ClassMutex);
+  if (ClassUsers == 0) {
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = FormWindowProc;
+    windowClass.hInstance = OwnModule();
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassW(&windowClass)) throw EPluginError("The editor's window class cannot be registered.");
+  }
+  ++ClassUsers;
+}
+
+void ReleaseClass() {
+  std::lock_guard<std::mutex> guard(ClassMutex);
+  if (--ClassUsers == 0) UnregisterClassW(kClassName, OwnModule());
+}
+
+TShiftState ShiftOf(WPARAM keys, bool isDouble) {
+  TShiftState shift;
+  shift.Shift = (keys & MK_SHIFT) != 0;
+  shift.Ctrl = (keys & MK_CONTROL) != 0;
+  shift.Alt = GetKeyState(VK_MENU) < 0;
+  shift.Left = (keys & MK_LBUTTON) != 0;
+  shift.Right = (keys & MK_RBUTTON) != 0;
+  shift.Middle = (keys & MK_MBUTTON) != 0;
+  shift.Double = isDouble;
+  return shift;
+}
+
+class TFormBackendWin32 : public TFormBackend {
+ public:
+  TFormBackendWin32(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+    if (!parent || !IsWindow(static_cast<HWND>(parent)))
+      throw EPluginError("The editor needs a valid parent window.");
+    AcquireClass();
+    FWindow = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                              width, height, static_cast<HWND>(parent), nullptr, OwnModule(), &form);
+    if (!FWindow) {
+      ReleaseClass();
+      throw EPluginError("The editor's window cannot be created.");
+    }
+  }
+
+  // On the window's thread.
+  ~TFormBackendWin32() override {
+    // Messages that still arrive while the window goes must not reach the dying form.
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    DestroyWindow(FWindow);
+    ReleaseClass();
+  }
+
+  void* Handle() const override { return FWindow; }
+  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+    const RECT rect{left, top, right, bottom};
+    ::InvalidateRect(FWindow, &rect, FALSE);
+  }
+  void Update() override { UpdateWindow(FWindow); }
+  void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
+    PostMessageW(FWindow, WM_APP + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  }
+  void SetMouseCapture(bool captured) override {
+    if (captured)
+      ::SetCapture(FWindow);
+    else if (GetCapture() == FWindow)
+      ::ReleaseCapture();
+  }
+  void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }
+  TPoint CursorPos() const override {
+    POINT point{0, 0};
+    GetCursorPos(&point);
+    return {point.x, point.y};
+  }
+  void SetCursorPos(TPoint screen) override { ::SetCursorPos(screen.X, screen.Y); }
+  TPoint ClientOrigin() const override {
+    POINT point{0, 0};
+    ::ClientToScreen(FWindow, &point);
+    return {point.x, point.y};
+  }
+  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+    HDC hdc = static_cast<HDC>(dc);
+    const RECT rect{left, top, right, bottom};
+    // Only what meets the update region is painted.
+    if (!RectVisible(hdc, &rect) || !SaveDC(hdc)) return false;
+    OffsetViewportOrgEx(hdc, left, top, nullptr);
+    IntersectClipRect(hdc, 0, 0, right - left, bottom - top);
+    return true;
+  }
+  void EndClip(TSysDeviceContext dc) override { RestoreDC(static_cast<HDC>(dc), -1); }
+
+ private:
+  HWND FWindow = nullptr;
+};
+
+void Paint(HWND window, TForm& form) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (!dc) return;
+  try {
+    TFormEvents::Paint(form, dc);
+  } catch (...) {
+    // Nothing may unwind through the system's frames; the area is painted again next time.
+  }
+  EndPaint(window, &paint);
+}
+
+// The button messages: which button, pressed or released, and whether as a double-click.
+struct TButtonMessage {
+  UINT Message;
+  TMouseButton Button;
+  bool Down, Double;
+};
+const TButtonMessage kButtonMessages[] = {
+    {WM_LBUTTONDOWN, TMouseButton::Left, true, false},   {WM_LBUTTONDBLCLK, TMouseButton::Left, true, true},
+    {WM_LBUTTONUP, TMouseButton::Left, false, false},    {WM_RBUTTONDOWN, TMouseButton::Right, true, false},
+    {WM_RBUTTONDBLCLK, TMouseButton::Right, true, true}, {WM_RBUTTONUP, TMouseButton::Right, false, false},
+    {WM_MBUTTONDOWN, TMouseButton::Middle, true, false}, {WM_MBUTTONDBLCLK, TMouseButton::Middle, true, true},
+    {WM_MBUTTONUP, TMouseButton::Middle, false, false},
+};
+
+bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
+  const int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  for (const TButtonMessage& button : kButtonMessages) {
+    if (button.Message != message) continue;
+    if (button.Down)
+      TFormEvents::MouseDown(form, button.Button, ShiftOf(wParam, button.Double), x, y);
+    else
+      TFormEvents::MouseUp(form, button.Button, ShiftOf(wParam, false), x, y);
+    return true;
+  }
+  switch (message) {
+    case WM_PAINT:
+      Paint(window, form);
+      return true;
+    case WM_MOUSEMOVE:
+      TFormEvents::MouseMove(form, ShiftOf(wParam, false), x, y);
+      return true;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
+      return true;
+    default:
+      if (message >= WM_APP && message <= WM_APP + TForm::kMaxMessage) {
+        TFormEvents::Message(form, message - WM_APP, static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
+        return true;
+      }
+      return false;
+  }
+}
+
+// Entered from the system on the window's thread, with the host's stack alignment.
+KESTRUM_REALIGN_STACK LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;  // the controls cover what they show; erasing would only flicker
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  if (auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+    try {
+      if (Dispatch(window, *form, message, wParam, lParam)) return 0;
+    } catch (...) {
+      // A control's failure stays inside this message; the window goes on.
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+  return std::make_unique<TFormBackendWin32>(form, parent, width, height);
+}

@@ -1,0 +1,72 @@
+// The headless form's window-less stand-in, for native tests: synthetic mouse input, the
+// rectangles the form was asked to repaint, a "screen" bitmap the form paints into on Update,
+// and posted messages delivered when the test asks. Native builds only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "gui/FormBackend.h"
+#include "gui/LinearBitmap.h"
+
+struct TFormRect {
+  int32_t Left, Top, Right, Bottom;  // right and bottom exclusive
+  bool operator==(const TFormRect& other) const {
+    return Left == other.Left && Top == other.Top && Right == other.Right && Bottom == other.Bottom;
+  }
+};
+
+class TFormHeadless : public TFormBackend {
+ public:
+  // Where the client area lies on the pretended screen, so conversions are not identities.
+  static constexpr TPoint kClientOrigin{100, 50};
+
+  TFormHeadless(TForm& form, int32_t width, int32_t height);
+  static TFormHeadless& Of(TForm& form) { return static_cast<TFormHeadless&>(TFormEvents::Backend(form)); }
+
+  // Synthetic input in client coordinates; each also moves the pretended cursor there.
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void MouseMove(TShiftState shift, int32_t x, int32_t y);
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  // Every rectangle asked for since the last call, in order, as asked (any thread may ask).
+  std::vector<TFormRect> TakeInvalidated();
+  // Delivers the posted messages queued so far, in order, on the calling thread; answers how many.
+  int32_t DeliverPosted();
+  // What the form has painted so far (Update paints the pending area into it).
+  TLinearBitmap& Screen() { return FScreen; }
+  bool MouseCaptured() const { return FCaptured; }
+  int32_t CursorShowCount() const { return FShowCount; }
+
+  void* Handle() const override { return nullptr; }
+  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void Update() override;
+  void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
+  void SetMouseCapture(bool captured) override { FCaptured = captured; }
+  void ShowCursor(bool show) override { FShowCount += show ? 1 : -1; }
+  TPoint CursorPos() const override { return FCursor; }
+  void SetCursorPos(TPoint screen) override { FCursor = screen; }
+  TPoint ClientOrigin() const override { return kClientOrigin; }
+  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void EndClip(TSysDeviceContext dc) override;
+
+ private:
+  struct TPosted {
+    uint32_t Message;
+    intptr_t WParam, LParam;
+  };
+
+  void MoveCursor(int32_t x, int32_t y) { FCursor = {x + kClientOrigin.X, y + kClientOrigin.Y}; }
+
+  TForm& FForm;
+  TLinearBitmap FScreen;
+  std::mutex FMutex;  // guards what other threads reach: the record, the pending area, the queue
+  std::vector<TFormRect> FInvalidated;
+  TFormRect FPending{0, 0, 0, 0};  // bounding rectangle of the area waiting for paint; empty when none
+  TFormRect FPainting{0, 0, 0, 0};  // the area of the paint under way
+  std::deque<TPosted> FPosted;
+  bool FCaptured = false;
+  int32_t FShowCount = 0;
+  TPoint FCursor{0, 0};
+};

@@ -1,0 +1,256 @@
+#include "gui/GraphicCanvas.h"
+
+#include <algorithm>
+
+#include "gui/Form.h"
+#include "gui/GraphicElement.h"
+
+TGraphicCanvas::TGraphicCanvas(TForm* parent)
+    : TControl(parent), FNotifyHost(std::make_unique<TGraphicNotifyHost>(this)) {
+  SetOpaque(true);
+  SetBounds(0, 0, 32, 32);
+}
+
+TGraphicCanvas::~TGraphicCanvas() {
+  if (TGraphicContainer* container = FContainer.exchange(nullptr)) container->NotifyHost().Unregister(this);
+  // Elements drop their reference (and their regions, which die with the pool) before it goes.
+  FNotifyHost.reset();
+  FNodes.FreeChain(FBackground);
+  FNodes.FreeChain(FDirty);
+}
+
+void TGraphicCanvas::SetColor(TColorRef color) {
+  if (FColor.exchange(color) == color) return;
+  if (!Container()) MarkAllDirty(false);
+}
+
+void TGraphicCanvas::SetContainer(TGraphicContainer* container) {
+  TGraphicContainer* old = FContainer.load();
+  if (container == old) return;
+  if (old) {
+    old->NotifyHost().Unregister(this);
+    FContainer = nullptr;
+    MarkAllDirty(false);
+  }
+  if (!container) return;
+  container->NotifyHost().Register(this, [this](void*, TGraphicNotifyEventType ev, int32_t) {
+    if (ev == gneDisposing) FContainer = nullptr;
+    if (ev == gneDisposing || ev == gnePictureChanged) MarkAllDirty(false);
+  });
+  FContainer = container;
+  MarkAllDirty(false);
+}
+
+TRect TGraphicCanvas::GetElementRect(const TControl& control) const {
+  if (&control == this) return {0, 0, Width() - 1, Height() - 1};
+  const int32_t left = control.Left() - Left(), top = control.Top() - Top();
+  return {left, top, left + control.Width() - 1, top + control.Height() - 1};
+}
+
+TRectNode* TGraphicCanvas::SubtractPending(TRectNode* head) {
+  TRectNode* taken = FPaintCursor.load();
+  TRectNode* tail = nullptr;
+  for (TRectNode* node = FDirty; node; node = node->Next) {
+    tail = node;
+    if (taken) {
+      // A node a paint has already reached may show the old state: do not count on it.
+      if (node == taken) taken = nullptr;
+      continue;
+    }
+    if (!head->Next) break;
+    FNodes.SubtractRect(head, node->Rect);
+  }
+  return tail;
+}
+
+void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
+  if (!Visible()) return;
+  if (layoutChanged) FLayoutChanged = true;
+  const int32_t width = Width(), height = Height();
+  if (rect.Empty() || rect.Bottom < 0 || rect.Top >= height || rect.Right < 0 || rect.Left >= width) return;
+  rect = rect.Intersection({0, 0, width - 1, height - 1});
+
+  TRectNode* pieces = FNodes.New(rect);
+  bool writing = false;
+  FDirtyLock.BeginRead();
+  try {
+    pieces->Next = FNodes.New(rect);
+    TRectNode* const cursor = FPaintCursor.load();
+    TRectNode* tail = SubtractPending(pieces);
+    if (pieces->Next) {
+      writing = true;
+      // Upgrading gives the read hold up while waiting: if a paint moved on or another writer
+      // changed the list meanwhile, what was subtracted is stale, so subtract again.
+      if (!FDirtyLock.BeginWrite() || FPaintCursor.load() != cursor) {
+        FNodes.FreeChain(pieces->Next);
+        pieces->Next = FNodes.New(rect);
+        tail = SubtractPending(pieces);
+      }
+      TRectNode* const first = pieces->Next;
+      TRectNode* last = first;
+      if (first) {
+        while (last->Next) last = last->Next;
+        (tail ? tail->Next : FDirty) = first;
+        pieces->Next = nullptr;
+      }
+      writing = false;
+      FDirtyLock.EndWrite();
+      // The read hold keeps a paint from freeing the new nodes before the window hears of them.
+      TForm* parent = Parent();
+      if (first && parent && parent->HasHandle()) {
+        for (TRectNode* node = first;; node = node->Next) {
+          const TRect& r = node->Rect;
+          parent->InvalidateRect(r.Left + Left(), r.Top + Top(), r.Right + Left() + 1, r.Bottom + Top() + 1);
+          if (node == last) break;
+        }
+      }
+    }
+  } catch (...) {
+    FNodes.FreeChain(pieces);
+    if (writing) FDirtyLock.EndWrite();
+    FDirtyLock.EndRead();
+    throw;
+  }
+  FNodes.FreeChain(pieces);
+  FDirtyLock.EndRead();
+}
+
+void TGraphicCanvas::FlushPaint() {
+  TForm* parent = Parent();
+  if (Visible() && parent && parent->HasHandle()) parent->Update();
+}
+
+void TGraphicCanvas::RebuildRegions() {
+  const TRect area = GetElementRect(*this);
+  FNodes.ResetRegion(FBackground, area, area);
+  FElements.clear();
+  FElements.reserve(Parent()->Controls().size() + 1);
+  for (TControl* control : Parent()->Controls()) {
+    auto* element = dynamic_cast<TGraphicElement*>(control);
+    if (!element || element->GfxCanvas() != this || !element->Visible()) continue;
+    FNodes.ResetRegion(element->FRegion, GetElementRect(*element), area);
+    if (element->FRegion->Next) FElements.push_back(element);
+  }
+  // Opaque elements hide the background and everything below them; the rest hide nothing.
+  for (size_t upper = 0; upper < FElements.size(); ++upper) {
+    if (!FElements[upper]->Opaque()) continue;
+    const TRect cover = FElements[upper]->FRegion->Rect;
+    FNodes.SubtractRect(FBackground, cover);
+    for (size_t lower = 0; lower < upper; ++lower) FNodes.SubtractRect(FElements[lower]->FRegion, cover);
+  }
+}
+
+void TGraphicCanvas::CollectPainted() {
+  FElements.clear();
+  for (TControl* control : Parent()->Controls()) {
+    auto* element = dynamic_cast<TGraphicElement*>(control);
+    if (element && element->GfxCanvas() == this && element->Visible() && element->FRegion && element->FRegion->Next)
+      FElements.push_back(element);
+  }
+}
+
+void TGraphicCanvas::PaintBackground() {
+  if (TGraphicContainer* container = Container()) {
+    container->GetBitmap()->Draw(FBackBuffer.Canvas().Handle(), 0, 0);
+    return;
+  }
+  TBitmapCanvas& surface = FBackBuffer.Canvas();
+  surface.SetBrush({Color(), TBrushStyle::Solid});
+  surface.FillRect(0, 0, Width(), Height());
+}
+
+void TGraphicCanvas::PaintArea(const TRect& dirty) {
+  if (FBackground) {
+    for (TRectNode* piece = FBackground->Next; piece; piece = piece->Next) {
+      if (!piece->Rect.Intersects(dirty)) continue;
+      const TRect clip = piece->Rect.Intersection(dirty);
+      FBackBuffer.SetClip(0, 0, clip.Left, clip.Top, clip.Right, clip.Bottom);
+      PaintBackground();
+    }
+  }
+  for (TGraphicElement* element : FElements) {
+    const int32_t x = element->Left() - Left(), y = element->Top() - Top();
+    for (TRectNode* piece = element->FRegion->Next; piece; piece = piece->Next) {
+      if (!piece->Rect.Intersects(dirty)) continue;
+      const TRect clip = piece->Rect.Intersection(dirty);
+      FBackBuffer.SetClip(-x, -y, clip.Left, clip.Top, clip.Right, clip.Bottom);
+      element->DrawTo(FBackBuffer);
+    }
+  }
+}
+
+void TGraphicCanvas::PaintDirty() {
+  CollectPainted();
+  try {
+    // The list only grows at its tail while this thread reads it, and only this thread trims
+    // its head, so nodes appended during the pass are painted in it or in the next.
+    while (FDirty) {
+      TRectNode* last = nullptr;
+      for (TRectNode* node = FDirty; node; node = node->Next) {
+        FPaintCursor = node;
+        PaintArea(node->Rect);
+        last = node;
+      }
+      TWriteGuard trim(FDirtyLock);
+      TRectNode* const rest = last->Next;
+      last->Next = nullptr;
+      FNodes.FreeChain(FDirty);
+      FDirty = rest;
+      FPaintCursor = nullptr;
+    }
+  } catch (...) {
+    FPaintCursor = nullptr;
+    throw;
+  }
+}
+
+void TGraphicCanvas::Paint(TSysDeviceContext dc) {
+  if (!dc || !Parent() || Width() == 0 || Height() == 0) return;
+  if (FBackBuffer.Width() != Width() || FBackBuffer.Height() != Height()) {
+    FBackBuffer.SetSize(Width(), Height());
+    MarkAllDirty(true);
+  }
+  {
+    TReadGuard regions(FRegionLock);
+    if (FLayoutChanged.load()) {
+      TWriteGuard rebuilding(FRegionLock);
+      // Cleared first: a change reported during the rebuild is kept for the next paint.
+      FLayoutChanged = false;
+      RebuildRegions();
+    }
+    TReadGuard dirty(FDirtyLock);
+    if (FDirty) PaintDirty();
+  }
+  FBackBuffer.ResetClip();
+  FBackBuffer.Draw(dc, 0, 0);
+}
+
+void TGraphicCanvas::VisibleChanged() {
+  TControl::VisibleChanged();
+  // Nothing was marked while hidden.
+  if (Visible()) MarkAllDirty(true);
+}
+
+void TGraphicCanvas::BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) {
+  // Every element now sits elsewhere relative to the canvas.
+  MarkAllDirty(true);
+  TControl::BoundsChanged(oldLeft, oldTop, oldWidth, oldHeight);
+}
+
+void TGraphicCanvas::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseDown) OnMouseDown(button, shift, x, y);
+}
+
+void TGraphicCanvas::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseMove) OnMouseMove(shift, x, y);
+}
+
+void TGraphicCanvas::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseUp) OnMouseUp(button, shift, x, y);
+}
+
+void TGraphicCanvas::FreeElementRegion(TRectNode*& region) {
+  TWriteGuard regions(FRegionLock);
+  FNodes.FreeChain(region);
+  region = nullptr;
+}

@@ -1,0 +1,77 @@
+#include "gui/GraphicElement.h"
+
+#include "gui/Form.h"
+#include "gui/GraphicCanvas.h"
+
+TGraphicElement::TGraphicElement(TForm* parent) : TControl(parent) {}
+
+TGraphicElement::~TGraphicElement() { Detach(); }
+
+void TGraphicElement::MarkOn(TGraphicCanvas& canvas, bool layoutChanged) {
+  canvas.AddDirtyRect(canvas.GetElementRect(*this), layoutChanged);
+}
+
+void TGraphicElement::Detach() {
+  TGraphicCanvas* canvas = FCanvas.exchange(nullptr);
+  if (!canvas) return;
+  canvas->NotifyHost().Unregister(this);
+  canvas->FreeElementRegion(FRegion);
+  if (Visible()) MarkOn(*canvas, true);
+}
+
+void TGraphicElement::SetGfxCanvas(TGraphicCanvas* canvas) {
+  if (canvas == GfxCanvas()) return;
+  Detach();
+  if (!canvas) return;
+  canvas->NotifyHost().Register(this, [this](void*, TGraphicNotifyEventType ev, int32_t) {
+    if (ev != gneDisposing) return;
+    // The canvas's nodes go with it.
+    FCanvas = nullptr;
+    FRegion = nullptr;
+  });
+  FCanvas = canvas;
+  if (Visible()) MarkOn(*canvas, true);
+}
+
+void TGraphicElement::Redraw() {
+  TGraphicCanvas* canvas = GfxCanvas();
+  if (canvas && Visible()) MarkOn(*canvas, false);
+}
+
+void TGraphicElement::RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  TGraphicCanvas* canvas = GfxCanvas();
+  if (!canvas || !Visible()) return;
+  const int32_t x = Left() - canvas->Left(), y = Top() - canvas->Top();
+  canvas->AddDirtyRect({left + x, top + y, right + x, bottom + y}, false);
+}
+
+void TGraphicElement::RedrawNow() {
+  if (!GfxCanvas() || !Visible()) return;
+  Redraw();
+  if (Parent()) Parent()->Update();
+}
+
+void TGraphicElement::VisibleChanged() {
+  TControl::VisibleChanged();
+  // Shown or hidden, what lies under it changes.
+  if (TGraphicCanvas* canvas = GfxCanvas()) MarkOn(*canvas, true);
+}
+
+void TGraphicElement::EnabledChanged() {
+  TControl::EnabledChanged();
+  TGraphicCanvas* canvas = GfxCanvas();
+  if (canvas && Visible()) MarkOn(*canvas, false);
+}
+
+void TGraphicElement::BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) {
+  TGraphicCanvas* canvas = GfxCanvas();
+  if (canvas && Visible()) {
+    {
+      // Where it was last painted, which may differ from where it was a moment ago.
+      TReadGuard regions(canvas->FRegionLock);
+      if (FRegion) canvas->AddDirtyRect(FRegion->Rect, false);
+    }
+    MarkOn(*canvas, true);
+  }
+  TControl::BoundsChanged(oldLeft, oldTop, oldWidth, oldHeight);
+}

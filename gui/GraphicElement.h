@@ -1,0 +1,52 @@
+// TGraphicElement: the base of every skinned control. It never paints through the window: it
+// tells its canvas which rectangle went stale and draws into the canvas's back buffer when the
+// canvas asks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "gui/Control.h"
+#include "gui/LinearBitmap.h"
+#include "gui/RectNodePool.h"
+
+class TForm;
+class TGraphicCanvas;
+
+class TGraphicElement : public TControl {
+ public:
+  explicit TGraphicElement(TForm* parent);
+  // Leaves its canvas first, so the area it covered is repainted.
+  ~TGraphicElement() override;
+
+  TGraphicCanvas* GfxCanvas() const { return FCanvas.load(); }
+  void SetGfxCanvas(TGraphicCanvas* canvas);
+
+  // Drawing goes through the canvas, never through the window.
+  void Invalidate() override {}
+  void Repaint() override {}
+
+  // Window's thread. Draws in the element's own coordinates: the canvas has set the bitmap's
+  // origin to the element's top-left and its clip to the piece being repainted.
+  virtual void DrawTo(TLinearBitmap& bitmap) = 0;
+  // Any thread; nothing while invisible or without a canvas. The whole element, or a
+  // rectangle in its own coordinates (inclusive), is to be repainted.
+  virtual void Redraw();
+  virtual void RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Window's thread: Redraw, then paint at once.
+  virtual void RedrawNow();
+
+  void VisibleChanged() override;
+  void EnabledChanged() override;
+  void BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) override;
+
+ private:
+  friend class TGraphicCanvas;
+
+  void Detach();
+  void MarkOn(TGraphicCanvas& canvas, bool layoutChanged);
+
+  std::atomic<TGraphicCanvas*> FCanvas{nullptr};
+  // Where this element is visible on its canvas: the canvas's nodes, under its region lock.
+  TRectNode* FRegion = nullptr;
+};

@@ -1,0 +1,232 @@
+// The form's Win32 back end in a real window on a real display (Wine's X11 driver on Xvfb):
+// what reaches the screen, and mouse routing driven by real input through SendInput.
+#include <windows.h>
+#undef PostMessage
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "gui/Form.h"
+
+namespace {
+
+constexpr int kLeft = 40, kTop = 30, kWidth = 320, kHeight = 200;
+constexpr COLORREF kParentColour = RGB(0, 0, 0);
+
+class TRecorder : public TControl {
+ public:
+  struct TEvent {
+    char Kind;  // 'd'own, 'm'ove, 'u'p
+    TShiftState Shift;
+    int32_t X, Y;
+  };
+  TRecorder(TForm* form, TPixel colour, int32_t left, int32_t top, int32_t width, int32_t height)
+      : TControl(form), Colour(colour), FFace(width + 20, height + 20) {
+    SetBounds(left, top, width, height);
+    TPixel* bits = FFace.GetBits();
+    for (int32_t i = 0; i < FFace.Width() * FFace.Height(); ++i) bits[i] = colour;
+  }
+  // Drawn from (-10, -10) and larger than the control: the form's translation and clip decide.
+  void Paint(TSysDeviceContext dc) override { FFace.Draw(dc, -10, -10); }
+  void MouseDown(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'d', s, x, y}); }
+  void MouseMove(TShiftState s, int32_t x, int32_t y) override { Events.push_back({'m', s, x, y}); }
+  void MouseUp(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'u', s, x, y}); }
+
+  const TPixel Colour;
+  std::vector<TEvent> Events;
+  // The presses and releases, without the moves between them.
+  std::vector<TEvent> Clicks() const {
+    std::vector<TEvent> clicks;
+    for (const TEvent& event : Events)
+      if (event.Kind != 'm') clicks.push_back(event);
+    return clicks;
+  }
+
+ private:
+  TLinearBitmap FFace;
+};
+
+void Pump(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+void Send(DWORD flags, int x, int y) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  // Absolute positions are in 1/65536 of the screen; rounded up so they land on the pixel.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  input.mi.dx = ((x << 16) + screenWidth - 1) / screenWidth;
+  input.mi.dy = ((y << 16) + screenHeight - 1) / screenHeight;
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof(input));
+  Pump(60);
+}
+
+// Screen pixels of the parent's client area, as 0x00RRGGBB.
+std::vector<uint32_t> CaptureScreen() {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, kWidth, kHeight, screen, kLeft, kTop, SRCCOPY);
+  GdiFlush();
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
+  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Kept beside the test for a person to look at.
+void SaveBmp(const std::vector<uint32_t>& pixels, const char* path) {
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = kWidth;
+  header.biHeight = -kHeight;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(header);
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+  if (FILE* out = std::fopen(path, "wb")) {
+    std::fwrite(&file, sizeof(file), 1, out);
+    std::fwrite(&header, sizeof(header), 1, out);
+    std::fwrite(pixels.data(), 4, pixels.size(), out);
+    std::fclose(out);
+  }
+}
+
+struct FormWindowTest : ::testing::Test {
+  FormWindowTest() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = CreateSolidBrush(kParentColour);
+    windowClass.lpszClassName = L"FormWindowTestParent";
+    RegisterClassW(&windowClass);
+    // A frameless top-level window, so its client area sits exactly where it is placed.
+    parent = CreateWindowExW(WS_EX_TOPMOST, L"FormWindowTestParent", L"form test", WS_POPUP | WS_VISIBLE, kLeft, kTop,
+                             kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    form = new TForm(parent, kWidth, kHeight);
+    // The form paints only its controls, so one lies under all, as the canvas will.
+    back = new TRecorder(form, 0xFF404040u, 0, 0, kWidth, kHeight);
+    below = new TRecorder(form, 0xFFD02020u, 20, 20, 140, 100);
+    above = new TRecorder(form, 0xFF20C040u, 100, 60, 120, 100);
+    lone = new TRecorder(form, 0xFF3050E0u, 240, 30, 60, 60);
+    hidden = new TRecorder(form, 0xFFFFFFFFu, 0, 0, kWidth, kHeight);
+    hidden->SetVisible(false);
+    SetForegroundWindow(parent);
+    Pump(300);
+  }
+  ~FormWindowTest() override {
+    delete hidden;
+    delete lone;
+    delete above;
+    delete below;
+    delete back;
+    delete form;
+    DestroyWindow(parent);
+    UnregisterClassW(L"FormWindowTestParent", GetModuleHandleW(nullptr));
+  }
+  // What the screen should show at a client point: the top-most visible control's colour.
+  uint32_t Expected(int32_t x, int32_t y) const {
+    uint32_t colour = kParentColour;
+    for (const TControl* control : form->Controls()) {
+      if (control->Visible() && x >= control->Left() && x < control->Left() + control->Width() &&
+          y >= control->Top() && y < control->Top() + control->Height())
+        colour = static_cast<const TRecorder*>(control)->Colour & 0xFFFFFF;
+    }
+    return colour;
+  }
+  void ExpectScreenAsLaidOut() {
+    const std::vector<uint32_t> pixels = CaptureScreen();
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        if (pixels[y * kWidth + x] != Expected(x, y) && ++wrong <= 5)
+          ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << pixels[y * kWidth + x] << " instead of "
+                        << Expected(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+  void Click(int32_t x, int32_t y) {
+    Send(MOUSEEVENTF_LEFTDOWN, kLeft + x, kTop + y);
+    Send(MOUSEEVENTF_LEFTUP, kLeft + x, kTop + y);
+  }
+
+  HWND parent;
+  TForm* form;
+  TRecorder *back, *below, *above, *lone, *hidden;
+};
+
+TEST_F(FormWindowTest, TheScreenShowsWhatTheControlsPainted) {
+  ASSERT_TRUE(IsWindowVisible(static_cast<HWND>(form->Handle())));
+  SaveBmp(CaptureScreen(), "form-window.bmp");
+  ExpectScreenAsLaidOut();
+  // A moved control leaves its old place repainted from what lies below.
+  lone->SetBounds(250, 120, 50, 50);
+  form->Update();
+  Pump(100);
+  ExpectScreenAsLaidOut();
+}
+
+TEST_F(FormWindowTest, RealMouseInputReachesTheRightControl) {
+  Click(120, 80);  // where both overlap: the later control takes it
+  const auto clicks = above->Clicks();
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_TRUE(below->Events.empty());
+  EXPECT_EQ(clicks[0].Kind, 'd');
+  EXPECT_EQ(clicks[0].X, 20);
+  EXPECT_EQ(clicks[0].Y, 20);
+  EXPECT_TRUE(clicks[0].Shift.Left);
+  EXPECT_EQ(clicks[1].Kind, 'u');
+
+  // A drag that leaves the control, and the form, stays with it until the release.
+  Send(MOUSEEVENTF_LEFTDOWN, kLeft + 30, kTop + 30);
+  Send(0, kLeft + 280, kTop + 60);     // over another control
+  Send(0, kLeft + 400, kTop + 300);    // outside the parent window
+  Send(MOUSEEVENTF_LEFTUP, kLeft + 400, kTop + 300);
+  Send(0, kLeft + 260, kTop + 50);     // released: the move goes to what lies under the cursor
+  const auto drag = below->Clicks();
+  ASSERT_EQ(drag.size(), 2u);
+  EXPECT_EQ(drag[0].Kind, 'd');
+  EXPECT_EQ(drag[1].Kind, 'u');
+  EXPECT_EQ(drag[1].X, 380);
+  EXPECT_EQ(drag[1].Y, 280);
+  bool reachedOutside = false;
+  for (const auto& event : below->Events) reachedOutside |= event.Kind == 'm' && event.X == 260;
+  EXPECT_TRUE(reachedOutside);
+  EXPECT_EQ(form->Captured(), nullptr);
+  EXPECT_FALSE(lone->Events.empty());
+  EXPECT_TRUE(lone->Clicks().empty());
+
+  // A double-click arrives as the second press, flagged.
+  lone->Events.clear();
+  Click(270, 60);
+  Click(270, 60);
+  std::vector<bool> presses;
+  for (const auto& event : lone->Clicks())
+    if (event.Kind == 'd') presses.push_back(event.Shift.Double);
+  EXPECT_EQ(presses, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
