@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "gui/Form.h"
+#include "gui/GraphicCanvas.h"
+#include "gui/GraphicElement.h"
 
 namespace {
 
@@ -227,6 +230,61 @@ TEST_F(FormWindowTest, RealMouseInputReachesTheRightControl) {
   for (const auto& event : lone->Clicks())
     if (event.Kind == 'd') presses.push_back(event.Shift.Double);
   EXPECT_EQ(presses, (std::vector<bool>{false, true}));
+}
+
+// A see-through block: its face is half transparent, so it is blended over what lies below.
+class TBlock : public TGraphicElement {
+ public:
+  TBlock(TForm* form, TGraphicCanvas& canvas, TPixel colour, int32_t left, int32_t top, int32_t side, bool opaque)
+      : TGraphicElement(form), FFace(side, side) {
+    SetBounds(left, top, side, side);
+    SetOpaque(opaque);
+    Fill(colour);
+    SetGfxCanvas(&canvas);
+  }
+  void Fill(TPixel colour) {
+    TPixel* bits = FFace.GetBits();
+    for (int32_t i = 0; i < FFace.Width() * FFace.Height(); ++i) bits[i] = Opaque() ? colour & 0xFFFFFF : colour;
+  }
+  void DrawTo(TLinearBitmap& bitmap) override { bitmap.BlendFrom(FFace, 0, 0); }
+
+ private:
+  TLinearBitmap FFace;
+};
+
+// The canvas in a real window: what reaches the screen is its back buffer, after the first
+// paint and after an element another thread marked stale.
+TEST_F(FormWindowTest, TheScreenShowsTheCanvasBackBuffer) {
+  for (TRecorder* recorder : {back, below, above, lone}) recorder->SetVisible(false);
+  TGraphicCanvas canvas(form);
+  canvas.SetBounds(0, 0, kWidth, kHeight);
+  canvas.SetColor(RgbColor(30, 60, 90));
+  TBlock solid(form, canvas, 0x00C08020u, 30, 20, 120, true);
+  TBlock glass(form, canvas, 0x80FFFFFFu, 90, 60, 100, false);
+  form->Update();
+  Pump(200);
+  const auto expectScreenIsBackBuffer = [&] {
+    const std::vector<uint32_t> pixels = CaptureScreen();
+    const TPixel* buffer = canvas.BackBuffer().GetBits();
+    ASSERT_NE(buffer, nullptr);
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+      if (pixels[i] != (buffer[i] & 0xFFFFFF) && ++wrong <= 5)
+        ADD_FAILURE() << "at (" << i % kWidth << ", " << i / kWidth << "): " << std::hex << pixels[i]
+                      << " on screen, " << (buffer[i] & 0xFFFFFF) << " in the back buffer";
+    EXPECT_EQ(wrong, 0);
+  };
+  expectScreenIsBackBuffer();
+  EXPECT_EQ(canvas.BackBuffer().GetBits()[100 * kWidth + 120] & 0xFFFFFF, 0xDFBF8Fu)
+      << "the glass block blends over the solid one";
+
+  std::thread([&] {
+    solid.Fill(0x0020A040u);
+    solid.Redraw();
+  }).join();
+  Pump(200);
+  expectScreenIsBackBuffer();
+  SaveBmp(CaptureScreen(), "canvas-window.bmp");
 }
 
 }  // namespace
