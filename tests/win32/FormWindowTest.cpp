@@ -1,11 +1,12 @@
 // The form's Win32 back end in a real window on a real display (Wine's X11 driver on Xvfb):
-// what reaches the screen, and mouse routing driven by real input through SendInput.
+// what reaches the screen, and mouse routing driven by real X input (xdotool).
 #include <windows.h>
 #undef PostMessage
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,15 +64,26 @@ void Pump(DWORD milliseconds) {
   } while (GetTickCount() - start < milliseconds);
 }
 
+// Real X input, as a user's mouse makes it: xdotool on the display Wine draws on (Wine starts
+// Unix programs itself). The events come back through the X server and Wine's X11 driver.
+void RunXdotool(const std::string& arguments) {
+  std::string command = "/usr/bin/xdotool " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      << "cannot start xdotool (run scripts/setup): " << GetLastError();
+  // Pump while it runs: the window must answer the input as it comes.
+  while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) Pump(0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
 void Send(DWORD flags, int x, int y) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  // Absolute positions are in 1/65536 of the screen; rounded up so they land on the pixel.
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  input.mi.dx = ((x << 16) + screenWidth - 1) / screenWidth;
-  input.mi.dy = ((y << 16) + screenHeight - 1) / screenHeight;
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof(input));
+  std::string arguments = "mousemove " + std::to_string(x) + " " + std::to_string(y);
+  if (flags & MOUSEEVENTF_LEFTDOWN) arguments += " mousedown 1";
+  if (flags & MOUSEEVENTF_LEFTUP) arguments += " mouseup 1";
+  RunXdotool(arguments);
   Pump(60);
 }
 
