@@ -36,6 +36,14 @@ set(KESTRUM_CORE_SOURCES
   gui/RectNodePool.cpp
   gui/GraphicCanvas.cpp
   gui/GraphicElement.cpp
+  gui/VSTParameterSource.cpp
+  gui/BevelFace.cpp
+  gui/GraphicKnob.cpp
+  gui/GraphicButton.cpp
+  gui/GraphicList.cpp
+  gui/GraphicLabel.cpp
+  gui/GraphicText.cpp
+  gui/GraphicImage.cpp
 )
 
 # Windows-only pieces of the core (message box).

@@ -66,3 +66,5 @@ void TControl::BoundsChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TControl::MouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
 void TControl::MouseMove(TShiftState, int32_t, int32_t) {}
 void TControl::MouseUp(TMouseButton, TShiftState, int32_t, int32_t) {}
+void TControl::MouseWheel(TShiftState, int32_t, int32_t, int32_t) {}
+void TControl::MouseCaptureLost() {}

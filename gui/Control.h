@@ -7,6 +7,7 @@
 #include "gui/LinearBitmap.h"
 
 struct TPoint { int32_t X = 0, Y = 0; };
+constexpr int32_t kWheelNotch = 120;  // wheel delta of one notch
 enum class TMouseButton { Left, Right, Middle };
 struct TShiftState { bool Shift = false, Alt = false, Ctrl = false, Left = false, Right = false,
                      Middle = false, Double = false; };  // buttons held; Double: this press is a double-click
@@ -39,6 +40,12 @@ class TControl {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  // The wheel over the control: delta in 120ths of a notch (up is positive; fine-grained wheels
+  // send less than a notch at a time). Default: nothing.
+  virtual void MouseWheel(TShiftState shift, int32_t delta, int32_t x, int32_t y);
+  // The system took the mouse away from this control mid-press (another window, a dialog): no
+  // release will come. Default: nothing.
+  virtual void MouseCaptureLost();
 
  private:
   friend class TForm;  // a form that dies first orphans its remaining controls

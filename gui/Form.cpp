@@ -123,9 +123,15 @@ void TFormEvents::MouseUp(TForm& form, TMouseButton button, TShiftState shift, i
   if (target) target->MouseUp(button, shift, x - target->Left(), y - target->Top());
 }
 
+void TFormEvents::MouseWheel(TForm& form, TShiftState shift, int32_t delta, int32_t x, int32_t y) {
+  if (TControl* target = form.MouseTarget(x, y)) target->MouseWheel(shift, delta, x - target->Left(), y - target->Top());
+}
+
 void TFormEvents::CaptureLost(TForm& form) {
+  TControl* loser = form.FCaptured;
   form.FCaptured = nullptr;
   form.FCaptureEndsWithLeftUp = false;
+  if (loser) loser->MouseCaptureLost();
 }
 
 void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam) {

@@ -39,6 +39,8 @@ class TFormEvents {
   static void MouseDown(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   static void MouseMove(TForm& form, TShiftState shift, int32_t x, int32_t y);
   static void MouseUp(TForm& form, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  // To the control under (x, y) (or holding the mouse), as the press would go.
+  static void MouseWheel(TForm& form, TShiftState shift, int32_t delta, int32_t x, int32_t y);
   static void CaptureLost(TForm& form);  // the system took the mouse away
   static void Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam);
   static TFormBackend& Backend(TForm& form) { return *form.FBackend; }

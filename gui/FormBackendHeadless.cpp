@@ -35,6 +35,16 @@ void TFormHeadless::MouseUp(TMouseButton button, TShiftState shift, int32_t x, i
   TFormEvents::MouseUp(FForm, button, shift, x, y);
 }
 
+void TFormHeadless::MouseWheel(TShiftState shift, int32_t delta, int32_t x, int32_t y) {
+  MoveCursor(x, y);
+  TFormEvents::MouseWheel(FForm, shift, delta, x, y);
+}
+
+void TFormHeadless::LoseCapture() {
+  FCaptured = false;
+  TFormEvents::CaptureLost(FForm);
+}
+
 std::vector<TFormRect> TFormHeadless::TakeInvalidated() {
   std::lock_guard<std::mutex> guard(FMutex);
   return std::move(FInvalidated);

@@ -155,10 +155,14 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
   const int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   for (const TButtonMessage& button : kButtonMessages) {
     if (button.Message != message) continue;
-    if (button.Down)
+    if (button.Down) {
+      // The wheel goes to the window with the focus: a click into the editor gives it the
+      // focus, as a click into any other window would.
+      if (GetFocus() != window) SetFocus(window);
       TFormEvents::MouseDown(form, button.Button, ShiftOf(wParam, button.Double), x, y);
-    else
+    } else {
       TFormEvents::MouseUp(form, button.Button, ShiftOf(wParam, false), x, y);
+    }
     return true;
   }
   switch (message) {
@@ -167,6 +171,24 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
       return true;
     case WM_MOUSEMOVE:
       TFormEvents::MouseMove(form, ShiftOf(wParam, false), x, y);
+      return true;
+    case WM_MOUSEWHEEL: {
+      // Its position comes in screen coordinates.
+      POINT at{x, y};
+      ScreenToClient(window, &at);
+      TFormEvents::MouseWheel(form, ShiftOf(GET_KEYSTATE_WPARAM(wParam), false), GET_WHEEL_DELTA_WPARAM(wParam),
+                              at.x, at.y);
+      return true;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      // The editor has no keyboard use of its own: the host's shortcuts (transport, undo) keep
+      // working while it has the focus.
+      if (HWND parent = GetParent(window)) SendMessageW(parent, message, wParam, lParam);
       return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);

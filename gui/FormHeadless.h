@@ -30,6 +30,9 @@ class TFormHeadless : public TFormBackend {
   void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   void MouseMove(TShiftState shift, int32_t x, int32_t y);
   void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void MouseWheel(TShiftState shift, int32_t delta, int32_t x, int32_t y);
+  // The system takes the mouse away (another window, a dialog).
+  void LoseCapture();
   // Every rectangle asked for since the last call, in order, as asked (any thread may ask).
   std::vector<TFormRect> TakeInvalidated();
   // Delivers the posted messages queued so far, in order, on the calling thread; answers how many.

@@ -51,6 +51,36 @@ void TGraphicElement::RedrawNow() {
   if (Parent()) Parent()->Update();
 }
 
+void TGraphicElement::SetFont(const TFont& font) {
+  if (font == FFont) return;
+  FFont = font;
+  Redraw();
+}
+
+void TGraphicElement::SetColor(TColorRef color) {
+  if (color == FColor) return;
+  FColor = color;
+  Redraw();
+}
+
+void TGraphicElement::SetAutoSize(bool autoSize) {
+  if (autoSize == FAutoSize) return;
+  FAutoSize = autoSize;
+  if (FAutoSize) AdjustSize();
+}
+
+void TGraphicElement::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseDown) OnMouseDown(*this, button, shift, x, y);
+}
+
+void TGraphicElement::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseMove) OnMouseMove(*this, shift, x, y);
+}
+
+void TGraphicElement::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
+}
+
 void TGraphicElement::VisibleChanged() {
   TControl::VisibleChanged();
   // Shown or hidden, what lies under it changes.

@@ -4,14 +4,22 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 
+#include "gui/BitmapCanvas.h"
 #include "gui/Control.h"
 #include "gui/LinearBitmap.h"
 #include "gui/RectNodePool.h"
 
 class TForm;
 class TGraphicCanvas;
+
+enum class TAlignment { LeftJustify, RightJustify, Center };
+
+// Rounds to the nearest integer, halves to even (the knob's frame choice, the bevel's colours).
+inline int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 class TGraphicElement : public TControl {
  public:
@@ -36,9 +44,31 @@ class TGraphicElement : public TControl {
   // Window's thread: Redraw, then paint at once.
   virtual void RedrawNow();
 
+  // What text-drawing elements write with, and their face colour; a change redraws.
+  // Window's thread, like the painting that reads them.
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& font);
+  TColorRef Color() const { return FColor; }
+  void SetColor(TColorRef color);
+  // Turning it on fits the element to its content at once (AdjustSize).
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool autoSize);
+
+  // The owner's mouse handlers: the element's own mouse handling calls them first.
+  std::function<void(TGraphicElement& sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseDown;
+  std::function<void(TGraphicElement& sender, TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
+  std::function<void(TGraphicElement& sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
   void VisibleChanged() override;
   void EnabledChanged() override;
   void BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) override;
+
+ protected:
+  // The automatic-size hook: fits the size to the content while AutoSize is on. Default: nothing.
+  virtual void AdjustSize() {}
 
  private:
   friend class TGraphicCanvas;
@@ -49,4 +79,7 @@ class TGraphicElement : public TControl {
   std::atomic<TGraphicCanvas*> FCanvas{nullptr};
   // Where this element is visible on its canvas: the canvas's nodes, under its region lock.
   TRectNode* FRegion = nullptr;
+  TFont FFont;
+  TColorRef FColor = RgbColor(255, 255, 255);
+  bool FAutoSize = false;
 };

@@ -13,8 +13,13 @@
 #include "gui/Form.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/GraphicElement.h"
+#include "tests/win32/WindowTestSupport.h"
 
 namespace {
+
+using kestrum::window_test::Pump;
+using kestrum::window_test::RunXdotool;
+namespace window_test = kestrum::window_test;
 
 constexpr int kLeft = 40, kTop = 30, kWidth = 320, kHeight = 200;
 constexpr COLORREF kParentColour = RGB(0, 0, 0);
@@ -22,9 +27,10 @@ constexpr COLORREF kParentColour = RGB(0, 0, 0);
 class TRecorder : public TControl {
  public:
   struct TEvent {
-    char Kind;  // 'd'own, 'm'ove, 'u'p
+    char Kind;  // 'd'own, 'm'ove, 'u'p, 'w'heel
     TShiftState Shift;
     int32_t X, Y;
+    int32_t Delta;
   };
   TRecorder(TForm* form, TPixel colour, int32_t left, int32_t top, int32_t width, int32_t height)
       : TControl(form), Colour(colour), FFace(width + 20, height + 20) {
@@ -34,9 +40,10 @@ class TRecorder : public TControl {
   }
   // Drawn from (-10, -10) and larger than the control: the form's translation and clip decide.
   void Paint(TSysDeviceContext dc) override { FFace.Draw(dc, -10, -10); }
-  void MouseDown(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'d', s, x, y}); }
-  void MouseMove(TShiftState s, int32_t x, int32_t y) override { Events.push_back({'m', s, x, y}); }
-  void MouseUp(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'u', s, x, y}); }
+  void MouseDown(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'d', s, x, y, 0}); }
+  void MouseMove(TShiftState s, int32_t x, int32_t y) override { Events.push_back({'m', s, x, y, 0}); }
+  void MouseUp(TMouseButton, TShiftState s, int32_t x, int32_t y) override { Events.push_back({'u', s, x, y, 0}); }
+  void MouseWheel(TShiftState s, int32_t delta, int32_t x, int32_t y) override { Events.push_back({'w', s, x, y, delta}); }
 
   const TPixel Colour;
   std::vector<TEvent> Events;
@@ -44,40 +51,13 @@ class TRecorder : public TControl {
   std::vector<TEvent> Clicks() const {
     std::vector<TEvent> clicks;
     for (const TEvent& event : Events)
-      if (event.Kind != 'm') clicks.push_back(event);
+      if (event.Kind == 'd' || event.Kind == 'u') clicks.push_back(event);
     return clicks;
   }
 
  private:
   TLinearBitmap FFace;
 };
-
-void Pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(5);
-  } while (GetTickCount() - start < milliseconds);
-}
-
-// Real X input, as a user's mouse makes it: xdotool on the display Wine draws on (Wine starts
-// Unix programs itself). The events come back through the X server and Wine's X11 driver.
-void RunXdotool(const std::string& arguments) {
-  std::string command = "/usr/bin/xdotool " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-      << "cannot start xdotool (run scripts/setup): " << GetLastError();
-  // Pump while it runs: the window must answer the input as it comes.
-  while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) Pump(0);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-}
 
 void Send(DWORD flags, int x, int y) {
   std::string arguments = "mousemove " + std::to_string(x) + " " + std::to_string(y);
@@ -87,49 +67,8 @@ void Send(DWORD flags, int x, int y) {
   Pump(60);
 }
 
-// Screen pixels of the parent's client area, as 0x00RRGGBB.
-std::vector<uint32_t> CaptureScreen() {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, kWidth, kHeight, screen, kLeft, kTop, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
-  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
-// Kept beside the test for a person to look at.
-void SaveBmp(const std::vector<uint32_t>& pixels, const char* path) {
-  BITMAPFILEHEADER file{};
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(header);
-  header.biWidth = kWidth;
-  header.biHeight = -kHeight;
-  header.biPlanes = 1;
-  header.biBitCount = 32;
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(header);
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
-  if (FILE* out = std::fopen(path, "wb")) {
-    std::fwrite(&file, sizeof(file), 1, out);
-    std::fwrite(&header, sizeof(header), 1, out);
-    std::fwrite(pixels.data(), 4, pixels.size(), out);
-    std::fclose(out);
-  }
-}
+std::vector<uint32_t> CaptureScreen() { return window_test::CaptureScreen(kLeft, kTop, kWidth, kHeight); }
+void SaveBmp(const std::vector<uint32_t>& pixels, const char* path) { window_test::SaveBmp(pixels, kWidth, kHeight, path); }
 
 struct FormWindowTest : ::testing::Test {
   FormWindowTest() {
@@ -242,6 +181,32 @@ TEST_F(FormWindowTest, RealMouseInputReachesTheRightControl) {
   for (const auto& event : lone->Clicks())
     if (event.Kind == 'd') presses.push_back(event.Shift.Double);
   EXPECT_EQ(presses, (std::vector<bool>{false, true}));
+}
+
+TEST_F(FormWindowTest, TheRealWheelReachesTheControlUnderTheCursor) {
+  Click(270, 60);  // a click gives the editor the focus, which the wheel follows
+  lone->Events.clear();
+  above->Events.clear();
+  // Each notch is let through before the next input, as a hand turning a wheel would.
+  const auto wheelAt = [](int32_t x, int32_t y, const char* button) {
+    RunXdotool("mousemove " + std::to_string(kLeft + x) + " " + std::to_string(kTop + y) + " click " + button);
+    Pump(100);
+  };
+  wheelAt(265, 50, "4");
+  wheelAt(265, 50, "4");
+  wheelAt(265, 50, "5");
+  wheelAt(150, 100, "5");
+  std::vector<int32_t> lonesWheel, abovesWheel;
+  for (const auto& event : lone->Events)
+    if (event.Kind == 'w') {
+      lonesWheel.push_back(event.Delta);
+      EXPECT_EQ(event.X, 25);
+      EXPECT_EQ(event.Y, 20);
+    }
+  for (const auto& event : above->Events)
+    if (event.Kind == 'w') abovesWheel.push_back(event.Delta);
+  EXPECT_EQ(lonesWheel, (std::vector<int32_t>{kWheelNotch, kWheelNotch, -kWheelNotch}));
+  EXPECT_EQ(abovesWheel, (std::vector<int32_t>{-kWheelNotch}));
 }
 
 // A see-through block: its face is half transparent, so it is blended over what lies below.

@@ -1,0 +1,76 @@
+#include "gui/BevelFace.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kLight = 1.4;
+constexpr double kDark = 0.71;
+constexpr double kMid = 1.055;
+constexpr int32_t kBandLines = 5;
+
+uint32_t ScaleChannel(uint32_t channel, double k) {
+  return static_cast<uint32_t>(std::min(RoundHalfEven(channel * k), 255));
+}
+
+void Line(TBitmapCanvas& canvas, TColorRef color, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  canvas.SetPen({color, 1, TPenStyle::Solid});
+  canvas.MoveTo(x0, y0);
+  canvas.LineTo(x1, y1);
+}
+
+void TextIn(TBitmapCanvas& canvas, const TBevelFace& face, TColorRef color, int32_t clipLeft, int32_t clipTop,
+            int32_t clipRight, int32_t clipBottom, int32_t x, int32_t y) {
+  TFont font = face.Font;
+  font.Color = color;
+  canvas.SetFont(font);
+  canvas.TextRect(clipLeft, clipTop, clipRight, clipBottom, x, y, face.Text);
+}
+
+}  // namespace
+
+TColorRef ScaleColor(TColorRef color, double k) {
+  return RgbColor(ScaleChannel(RedOf(color), k), ScaleChannel(GreenOf(color), k), ScaleChannel(BlueOf(color), k));
+}
+
+void DrawBevelFace(TBitmapCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   const TBevelFace& face) {
+  const int32_t x = left, y = top, w = right - left + 1, h = bottom - top + 1;
+  const TColorRef c = face.Color;
+  const bool pressed = face.Pressed && face.Enabled;
+  const TColorRef light = ScaleColor(c, kLight), dark = ScaleColor(c, kDark), mid = ScaleColor(c, kMid);
+
+  canvas.SetBrush({c, TBrushStyle::Solid});
+  canvas.FillRect(x + 1, y + kBandLines, x + w, y + h - kBandLines);
+  // The bands fade from the edge's shade into the face colour over five lines.
+  const double topK = pressed ? kDark : kLight, bottomK = pressed ? kLight : kDark;
+  for (int32_t i = 0; i < kBandLines; ++i)
+    Line(canvas, ScaleColor(c, topK + i * (1.0 - topK) / (kBandLines - 1)), x + 1, y + i, x + w - 1, y + i);
+  for (int32_t i = 0; i < kBandLines; ++i)
+    Line(canvas, ScaleColor(c, bottomK + i * (1.0 - bottomK) / (kBandLines - 1)), x + 1, y + h - 1 - i, x + w - 1,
+         y + h - 1 - i);
+  Line(canvas, pressed ? dark : light, x, y, x, y + h - 1);
+  Line(canvas, mid, x, y + h - 1, x, y + h);
+  Line(canvas, mid, x + w - 1, y, x + w - 1, y + 1);
+  Line(canvas, pressed ? light : dark, x + w - 1, y + 1, x + w - 1, y + h);
+
+  canvas.SetFont(face.Font);
+  const TTextSize size = canvas.TextExtent(face.Text);
+  int32_t tx = (w - size.Width + 1) / 2;
+  if (face.Alignment == TAlignment::LeftJustify) tx = face.Border;
+  if (face.Alignment == TAlignment::RightJustify) tx = w - face.Border - size.Width;
+  const int32_t ty = (h - size.Height) / 2;
+  const int32_t clipLeft = x + face.Border - 1, clipRight = x + w - face.Border + 1;
+  canvas.SetBrush({c, TBrushStyle::Clear});
+  if (!face.Enabled) {
+    // Engraved: a light copy below right, the text itself in the shadow colour.
+    TextIn(canvas, face, light, clipLeft, y, clipRight, y + h, x + tx + 1, y + ty + 1);
+    TextIn(canvas, face, dark, clipLeft, y, clipRight, y + h, x + tx, y + ty);
+  } else if (pressed) {
+    // Sunk: a dark copy above left, as if the text cast a shadow into the hollow.
+    TextIn(canvas, face, dark, clipLeft, y, clipRight, y + h, x + tx - 1, y + ty - 1);
+    TextIn(canvas, face, face.Font.Color, clipLeft, y, clipRight, y + h, x + tx, y + ty);
+  } else {
+    canvas.TextRect(clipLeft, y, clipRight, y + h, x + tx, y + ty, face.Text);
+  }
+}

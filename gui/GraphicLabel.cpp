@@ -1,0 +1,32 @@
+#include "gui/GraphicLabel.h"
+
+TGraphicLabel::TGraphicLabel(TForm* parent) : TGraphicElement(parent) { SetBounds(Left(), Top(), 80, 22); }
+
+void TGraphicLabel::SetCaption(const std::string& caption) {
+  if (caption == FCaption) return;
+  FCaption = caption;
+  AdjustSize();
+  Redraw();
+}
+
+void TGraphicLabel::SetAlignment(TAlignment alignment) {
+  if (alignment == FAlignment) return;
+  FAlignment = alignment;
+  Redraw();
+}
+
+// The caption keeps the size it was given; a new text only needs painting.
+void TGraphicLabel::AdjustSize() {
+  if (AutoSize()) Redraw();
+}
+
+void TGraphicLabel::DrawTo(TLinearBitmap& bitmap) {
+  TBitmapCanvas& surface = bitmap.Canvas();
+  surface.SetFont(Font());
+  const int32_t width = surface.TextExtent(FCaption).Width;
+  int32_t x = 0;
+  if (FAlignment == TAlignment::RightJustify) x = Width() - width;
+  if (FAlignment == TAlignment::Center) x = (Width() - width + 1) / 2;
+  surface.SetBrush({surface.Brush().Color, TBrushStyle::Clear});
+  surface.TextRect(0, 0, Width(), Height(), x, 0, FCaption);
+}
