@@ -44,6 +44,8 @@ set(KESTRUM_CORE_SOURCES
   gui/GraphicLabel.cpp
   gui/GraphicText.cpp
   gui/GraphicImage.cpp
+  editor/EditorLayout.cpp
+  editor/FrmEditor.cpp
 )
 
 # Windows-only pieces of the core (message box).

@@ -29,6 +29,8 @@ const TSkinPictureRow kSkinPictures[TEffectDataModule::kPictureCount] = {
 
 }  // namespace
 
+std::atomic<TEffectDataModule*> TEffectDataModule::FShared{nullptr};
+
 TEffectDataModule::TEffectDataModule() {
   for (int32_t i = 0; i < kPictureCount; ++i) {
     const TSkinPictureRow& row = kSkinPictures[i];
@@ -39,8 +41,12 @@ TEffectDataModule::TEffectDataModule() {
     container.SetHeight(row.FrameHeight);
     if (row.Alpha != kNoAlpha) container.SetAlpha(&FPictures[row.Alpha]);
   }
+  FShared = this;
 }
 
-TEffectDataModule::~TEffectDataModule() = default;
+TEffectDataModule::~TEffectDataModule() {
+  TEffectDataModule* self = this;
+  FShared.compare_exchange_strong(self, nullptr);
+}
 
 std::unique_ptr<TLibraryDataModule> CreateLibraryDataModule() { return std::make_unique<TEffectDataModule>(); }

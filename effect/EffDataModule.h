@@ -2,6 +2,7 @@
 // editor (the skin pictures). Created when the library is loaded, released when it is unloaded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gui/GraphicContainer.h"
@@ -35,6 +36,11 @@ class TEffectDataModule : public TLibraryDataModule {
   TGraphicContainer& GUIBack() { return FPictures[kGUIBack]; }
   TGraphicContainer& CPRBack() { return FPictures[kCPRBack]; }
 
+  // The library's module while it is loaded (the latest one made), else null. Editor windows
+  // take their pictures from it.
+  static TEffectDataModule* Shared() { return FShared.load(); }
+
  private:
   TGraphicContainer FPictures[kPictureCount];
+  static std::atomic<TEffectDataModule*> FShared;
 };

@@ -6,6 +6,7 @@
 
 #include "common/ChunkLayout.h"
 #include "common/LittleEndian.h"
+#include "effect/EditorWindow.h"
 #include "effect/FactoryBank.h"
 #include "effect/ProcessDriver.h"
 #include "params/ValueLaws.h"
@@ -168,6 +169,9 @@ void TEffParameters::ParamHostSetChunk(const void* data) {
   for (int32_t w = 0; w < kChunkDataWords; ++w)
     ChunkData[w].store(LittleEndian::LoadInt(bytes + 4 * w), std::memory_order_release);
   ApplyModel();
+  // The open editor shows the new model when its own thread gets to it.
+  TReadGuard editor(EditorLock);
+  if (FEditor) FEditor->PostModelSync();
 }
 
 const void* TEffParameters::ParamHostGetDefaultBank() { return FactoryBankImage().data(); }
@@ -271,7 +275,12 @@ void TEffParameters::EffectProcessorCreate(void*) {
   FDriver->Restart();
 }
 
-void TEffParameters::EffectProcessorDestroy(void*) { FDriver.reset(); }
+void TEffParameters::EffectProcessorDestroy(void*) {
+  FDriver.reset();
+  // The frame releases an open window without telling us (effClose with the editor open).
+  TWriteGuard editor(EditorLock);
+  FEditor = nullptr;
+}
 
 void TEffParameters::ApplyModel() {
   if (FDriver) FDriver->ApplyModel(ModelIndex());
@@ -302,8 +311,31 @@ void TEffParameters::EffectProcessorClear(void*) {
   if (FDriver) FDriver->Clear();
 }
 
-std::unique_ptr<TEditorForm> TEffParameters::EffectProcessorCreateEditor(TSysWindow) { return nullptr; }
+std::unique_ptr<TEditorForm> TEffParameters::EffectProcessorCreateEditor(TSysWindow sysWindow) {
+  std::unique_ptr<TEditorWindow> window = CreateEditorWindow(sysWindow);
+  // A failure below destroys the window on the way out and passes on.
+  window->SetParamHost(FParamHost.get());
+  window->SetModelWord(&ChunkData[kModelIndexWord]);
+  window->OnModelChanged = [this](int32_t model) { ModelChanged(model); };
+  TVSTParameterHost* host = FParamHost.get();
+  window->OnExchange = [host] {
+    if (host->OnExchange) host->OnExchange();
+  };
+  window->OnCopy = [host] {
+    if (host->OnCopy) host->OnCopy();
+  };
+  window->OnReset = [host] {
+    if (host->OnReset) host->OnReset();
+  };
+  window->PostModelSync();
+  TWriteGuard editor(EditorLock);
+  FEditor = window.get();
+  return window;
+}
 
-void TEffParameters::EffectProcessorEditorClosed(void*) {}
+void TEffParameters::EffectProcessorEditorClosed(void*) {
+  TWriteGuard editor(EditorLock);
+  FEditor = nullptr;
+}
 
 std::unique_ptr<TVSTDataModule> CreateInstanceDataModule() { return std::make_unique<TEffParameters>(); }

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "common/ChunkLayout.h"
+#include "common/MultiReadLock.h"
 #include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
 
 class TProcessDriver;
+class TEditorWindow;
 
 class TEffParameters : public TVSTDataModule {
  public:
@@ -59,8 +61,11 @@ class TEffParameters : public TVSTDataModule {
   const void* ParamHostGetDefaultBank();
   // Applies the saturation model ChunkData names (clamped to the table) to the engine.
   void ApplyModel();
-  // The editor's model selector picked a model (the editor is still to come: no caller yet).
+  // The editor's model selector picked a model.
   void ModelChanged(int32_t itemIndex);
+  // Guards FEditor: written by the window's thread (open, close), read by whichever thread
+  // sets a chunk, which only posts the window a message.
+  TMultiReadLock EditorLock;
   // The signal chain; none before the processing component's OnCreate and after OnDestroy.
   TProcessDriver* Driver() { return FDriver.get(); }
   // Change handlers: hand the real value to the processing side.
@@ -86,4 +91,5 @@ class TEffParameters : public TVSTDataModule {
   std::unique_ptr<TVSTParameterHost> FParamHost;
   std::unique_ptr<TVSTEffect> FEffectProcessor;
   std::unique_ptr<TProcessDriver> FDriver;
+  TEditorWindow* FEditor = nullptr;  // the open editor window (the frame's editor object owns it)
 };

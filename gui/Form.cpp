@@ -52,6 +52,15 @@ void TForm::ReleaseCapture() {
 
 TControl* TForm::Captured() const { return FCaptured; }
 
+void TForm::PlaceAndShow(int32_t left, int32_t top, int32_t width, int32_t height) {
+  FBackend->Place(left, top, width, height);
+  FWidth = width;
+  FHeight = height;
+  FBackend->Show();
+}
+
+void TForm::SetCaption(const std::string& caption) { FBackend->SetCaption(caption); }
+
 void TForm::ShowCursor(bool show) { FBackend->ShowCursor(show); }
 TPoint TForm::CursorPos() const { return FBackend->CursorPos(); }
 void TForm::SetCursorPos(TPoint screen) { FBackend->SetCursorPos(screen); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/EditorForm.h"
@@ -42,6 +43,10 @@ class TForm {
   TPoint ClientToScreen(TPoint client) const;
   TPoint ScreenToClient(TPoint screen) const;
   void* Handle() const;        // the HWND (null headless)
+  // Window's thread: places the window inside its parent (client coordinates of the parent)
+  // with this client size, then shows it. Raises EPluginError when it cannot be placed.
+  void PlaceAndShow(int32_t left, int32_t top, int32_t width, int32_t height);
+  void SetCaption(const std::string& caption);
 
   static constexpr uint32_t kMaxMessage = 0x3FFF;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gui/Form.h"
 
@@ -12,6 +13,10 @@ class TFormBackend {
  public:
   virtual ~TFormBackend() = default;
   virtual void* Handle() const = 0;
+  // Window's thread. Raises EPluginError when the window cannot be placed.
+  virtual void Place(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+  virtual void Show() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
   // Any thread. Right and bottom exclusive, no erase.
   virtual void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   virtual void Update() = 0;

@@ -1,6 +1,6 @@
 // The form's Win32 back end: a borderless child window of the host's window. It paints the
 // controls from WM_PAINT, turns mouse messages into the form's events, and carries the form's
-// private messages as WM_APP + n.
+// private messages as WM_USER + n (the window class is ours, so its WM_USER range is too).
 #include <windows.h>
 #include <windowsx.h>
 #undef PostMessage  // TForm has its own
@@ -84,13 +84,19 @@ class TFormBackendWin32 : public TFormBackend {
   }
 
   void* Handle() const override { return FWindow; }
+  void Place(int32_t left, int32_t top, int32_t width, int32_t height) override {
+    if (!SetWindowPos(FWindow, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
+      throw EPluginError("The editor's window cannot be placed.");
+  }
+  void Show() override { ShowWindow(FWindow, SW_SHOWNA); }
+  void SetCaption(const std::string& caption) override { SetWindowTextA(FWindow, caption.c_str()); }
   void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
     const RECT rect{left, top, right, bottom};
     ::InvalidateRect(FWindow, &rect, FALSE);
   }
   void Update() override { UpdateWindow(FWindow); }
   void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
-    PostMessageW(FWindow, WM_APP + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   }
   void SetMouseCapture(bool captured) override {
     if (captured)
@@ -194,8 +200,8 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
       return true;
     default:
-      if (message >= WM_APP && message <= WM_APP + TForm::kMaxMessage) {
-        TFormEvents::Message(form, message - WM_APP, static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
+      if (message >= WM_USER && message <= WM_USER + TForm::kMaxMessage) {
+        TFormEvents::Message(form, message - WM_USER, static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
         return true;
       }
       return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "gui/FormBackend.h"
@@ -43,6 +44,12 @@ class TFormHeadless : public TFormBackend {
   int32_t CursorShowCount() const { return FShowCount; }
 
   void* Handle() const override { return nullptr; }
+  void Place(int32_t left, int32_t top, int32_t, int32_t) override { FPlacedAt = {left, top}; }
+  void Show() override { FShown = true; }
+  void SetCaption(const std::string& caption) override { FCaption = caption; }
+  TPoint PlacedAt() const { return FPlacedAt; }
+  bool Shown() const { return FShown; }
+  const std::string& Caption() const { return FCaption; }
   void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   void Update() override;
   void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
@@ -72,4 +79,7 @@ class TFormHeadless : public TFormBackend {
   bool FCaptured = false;
   int32_t FShowCount = 0;
   TPoint FCursor{0, 0};
+  TPoint FPlacedAt{0, 0};
+  bool FShown = false;
+  std::string FCaption;
 };

@@ -1,5 +1,6 @@
 // The editor opcodes: only the Windows build has an editor; elsewhere they must answer 0 safely.
 #include "tests/support/Expectations.h"
+#include "tests/support/MessageBoxWatch.h"
 #include "tests/support/ParentWindow.h"
 #include "tests/support/PluginUnderTest.h"
 
@@ -31,14 +32,34 @@ TEST_F(EditorTest, OpensIdlesAndCloses) {
   ParentWindow parent;
   const VstIntPtr opened = dispatch(effEditOpen, 0, 0, parent.handle());
 #ifdef _WIN32
-  EXPECT_TRUE(opened == 0 || opened == 1) << "effEditOpen answered " << opened;
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(dispatch(effEditOpen, 0, 0, parent.handle()), 0) << "one window at a time";
 #else
   EXPECT_EQ(opened, 0);
 #endif
   EXPECT_EQ(dispatch(effEditIdle), 0);
   EXPECT_EQ(dispatch(effEditClose), 0);
   EXPECT_EQ(dispatch(effEditIdle), 0) << "idle after close";
+  EXPECT_EQ(dispatch(effEditClose), 0) << "closing twice";
 }
+
+#ifdef _WIN32
+TEST_F(EditorTest, ANullOrDeadParentIsRefusedWithAMessage) {
+  takeMessageBoxes();
+  void* const dead = ParentWindow().handle();
+  for (void* parent : {static_cast<void*>(nullptr), dead}) {
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, parent), 0);
+    EXPECT_EQ(dispatch(effEditClose), 0);
+  }
+  const std::vector<std::string> boxes = takeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const std::string& text : boxes)
+    EXPECT_EQ(text, "Exception during \"dispatchEffectClass\": The editor needs a valid parent window. (14 0 0)");
+  ParentWindow parent;
+  EXPECT_EQ(dispatch(effEditOpen, 0, 0, parent.handle()), 1) << "a good parent afterwards";
+  EXPECT_EQ(dispatch(effEditClose), 0);
+}
+#endif
 
 TEST_F(EditorTest, LeavesDrawingAndInputToTheWindow) {
   ERect area{0, 0, 340, 530};

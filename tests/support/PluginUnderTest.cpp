@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "tests/support/MessageBoxWatch.h"
 
 namespace kestrum::suite {
 namespace {
@@ -61,6 +62,7 @@ int runPluginSuite(int argc, char** argv, const char* suiteName, void (*addEnvir
     return 1;
   }
   std::printf("Plug-in under test: %s\n", pluginPath().c_str());
+  watchMessageBoxes();
 
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);

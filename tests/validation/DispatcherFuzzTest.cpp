@@ -17,9 +17,11 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Validation.h"
+#include "tests/support/MessageBoxWatch.h"
 #include "tests/support/ParentWindow.h"
 
 namespace kestrum::suite {
@@ -54,6 +56,7 @@ void editorOpenWithHostWindows(Plugin& plugin) {
   ParentWindow window;
   void* const destroyed = ParentWindow().handle();
   void* parents[] = {nullptr, window.handle() != nullptr ? window.handle() : notAWindow.data(), destroyed};
+  takeMessageBoxes();
   for (void* parent : parents) {
     for (VstInt32 index : kIndexes) {
       plugin.dispatch(effEditOpen, index, 0, parent);
@@ -61,6 +64,9 @@ void editorOpenWithHostWindows(Plugin& plugin) {
       plugin.dispatch(effEditClose);
     }
   }
+  // The only complaint is the parent's: a window must be a child of a real window.
+  for (const std::string& text : takeMessageBoxes())
+    EXPECT_NE(text.find("The editor needs a valid parent window."), std::string::npos) << text;
   counted(true);
 }
 

@@ -18,10 +18,11 @@ if [[ "$exports" != "main" ]]; then
   fail "export table must hold exactly 'main', found: $(echo $exports)"
 fi
 
-allowed='^(KERNEL32|USER32|GDI32|WINMM|msvcrt|ADVAPI32|ole32|OLEAUT32|SHELL32|COMCTL32|MSIMG32|ntdll)\.dll$'
+# Import libraries spell the names in either case (WINMM.DLL, msvcrt.dll).
+allowed='^(kernel32|user32|gdi32|winmm|msvcrt|advapi32|ole32|oleaut32|shell32|comctl32|msimg32|ntdll)\.dll$'
 while read -r name; do
   [[ -z "$name" ]] && continue
-  if ! [[ "$name" =~ $allowed ]]; then fail "imports a non-system DLL: $name"; fi
+  if ! [[ "${name,,}" =~ $allowed ]]; then fail "imports a non-system DLL: $name"; fi
 done < <(echo "$headers" | awk '/DLL Name:/ {print $3}')
 
 symbols_file="$dll.debug"
