@@ -11,7 +11,10 @@ Command infoCommand();
 Command renderCommand();
 // A group: preset save, preset show, preset export-factory.
 Command presetCommand();
+Command editorCommand();
 
-inline std::vector<Command> allCommands() { return {infoCommand(), renderCommand(), presetCommand()}; }
+inline std::vector<Command> allCommands() {
+  return {infoCommand(), renderCommand(), presetCommand(), editorCommand()};
+}
 
 }  // namespace kestrum::cli
