@@ -68,3 +68,4 @@ void TControl::MouseMove(TShiftState, int32_t, int32_t) {}
 void TControl::MouseUp(TMouseButton, TShiftState, int32_t, int32_t) {}
 void TControl::MouseWheel(TShiftState, int32_t, int32_t, int32_t) {}
 void TControl::MouseCaptureLost() {}
+void TControl::DeferredWork() {}

@@ -32,6 +32,9 @@ class TControl {
   // Called by the form on its own thread with its device context translated so that the
   // control's top-left is (0,0) and clipped to the control. Default: nothing.
   virtual void Paint(TSysDeviceContext dc);
+  // Work other threads asked the window's thread to do (TForm::WakeForDeferredWork), run there.
+  // Default: nothing.
+  virtual void DeferredWork();
   // Reactions, called after the change is stored: default nothing.
   virtual void VisibleChanged();
   virtual void EnabledChanged();

@@ -33,6 +33,10 @@ void TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
   if (FBackend && message <= kMaxMessage) FBackend->Post(message, wParam, lParam);
 }
 
+void TForm::WakeForDeferredWork() {
+  if (FBackend && !FWakePosted.exchange(true)) FBackend->Post(kWakeMessage, 0, 0);
+}
+
 void TForm::SetCapture(TControl* control) {
   if (!control) {
     ReleaseCapture();
@@ -144,5 +148,14 @@ void TFormEvents::CaptureLost(TForm& form) {
 }
 
 void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam) {
-  if (form.OnMessage) form.OnMessage(message, wParam, lParam);
+  if (message != TForm::kWakeMessage) {
+    if (form.OnMessage) form.OnMessage(message, wParam, lParam);
+    return;
+  }
+  // Cleared first: a request made while the work runs posts again.
+  form.FWakePosted = false;
+  const std::vector<TControl*> controls = form.FControls;
+  for (TControl* control : controls)
+    if (std::find(form.FControls.begin(), form.FControls.end(), control) != form.FControls.end())
+      control->DeferredWork();
 }

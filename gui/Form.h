@@ -3,10 +3,12 @@
 // the platform sits behind gui/FormBackend.h (Win32 natively on Windows, headless elsewhere).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/EditorForm.h"
@@ -33,6 +35,11 @@ class TForm {
   // message: the form's own numbering, 0 to kMaxMessage.
   void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
   std::function<void(uint32_t message, intptr_t wParam, intptr_t lParam)> OnMessage;
+  // Any thread, never waiting: asks the window's thread to run every control's DeferredWork
+  // soon. One message is posted however many ask before the window's thread gets to it.
+  void WakeForDeferredWork();
+  // Whether the caller runs on the thread that made the window (its messages run there).
+  bool OnWindowThread() const { return std::this_thread::get_id() == FThread; }
   void SetCapture(TControl* control);  // explicit capture (the right-button drag)
   void ReleaseCapture();
   TControl* Captured() const;
@@ -49,6 +56,8 @@ class TForm {
   void SetCaption(const std::string& caption);
 
   static constexpr uint32_t kMaxMessage = 0x3FFF;
+  // The framework's own message, beyond the range open to OnMessage.
+  static constexpr uint32_t kWakeMessage = kMaxMessage + 1;
 
  private:
   friend class TControl;
@@ -63,6 +72,8 @@ class TForm {
   std::vector<TControl*> FControls;
   int32_t FWidth;
   int32_t FHeight;
+  const std::thread::id FThread = std::this_thread::get_id();
+  std::atomic<bool> FWakePosted{false};
   TControl* FCaptured = nullptr;
   bool FCaptureEndsWithLeftUp = false;  // taken by a left press rather than SetCapture
 };

@@ -200,7 +200,7 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
       return true;
     default:
-      if (message >= WM_USER && message <= WM_USER + TForm::kMaxMessage) {
+      if (message >= WM_USER && message <= WM_USER + TForm::kWakeMessage) {
         TFormEvents::Message(form, message - WM_USER, static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
         return true;
       }

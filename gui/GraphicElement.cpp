@@ -33,14 +33,27 @@ void TGraphicElement::SetGfxCanvas(TGraphicCanvas* canvas) {
   if (Visible()) MarkOn(*canvas, true);
 }
 
+bool TGraphicElement::DeferredFromAnotherThread() {
+  TForm* form = Parent();
+  if (!form || form->OnWindowThread()) return false;
+  FRedrawPending = true;
+  form->WakeForDeferredWork();
+  return true;
+}
+
+void TGraphicElement::DeferredWork() {
+  if (FRedrawPending.exchange(false)) Redraw();
+}
+
 void TGraphicElement::Redraw() {
   TGraphicCanvas* canvas = GfxCanvas();
-  if (canvas && Visible()) MarkOn(*canvas, false);
+  if (!canvas || !Visible() || DeferredFromAnotherThread()) return;
+  MarkOn(*canvas, false);
 }
 
 void TGraphicElement::RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   TGraphicCanvas* canvas = GfxCanvas();
-  if (!canvas || !Visible()) return;
+  if (!canvas || !Visible() || DeferredFromAnotherThread()) return;
   const int32_t x = Left() - canvas->Left(), y = Top() - canvas->Top();
   canvas->AddDirtyRect({left + x, top + y, right + x, bottom + y}, false);
 }

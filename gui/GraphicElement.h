@@ -38,9 +38,12 @@ class TGraphicElement : public TControl {
   // origin to the element's top-left and its clip to the piece being repainted.
   virtual void DrawTo(TLinearBitmap& bitmap) = 0;
   // Any thread; nothing while invisible or without a canvas. The whole element, or a
-  // rectangle in its own coordinates (inclusive), is to be repainted.
+  // rectangle in its own coordinates (inclusive), is to be repainted. Another thread (the
+  // audio thread reporting a parameter, a timer) never waits on the window's: it leaves a
+  // mark and wakes the window's thread, which redraws the whole element.
   virtual void Redraw();
   virtual void RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void DeferredWork() override;
   // Window's thread: Redraw, then paint at once.
   virtual void RedrawNow();
 
@@ -75,10 +78,13 @@ class TGraphicElement : public TControl {
 
   void Detach();
   void MarkOn(TGraphicCanvas& canvas, bool layoutChanged);
+  // Answers true when the redraw was left for the window's thread.
+  bool DeferredFromAnotherThread();
 
   std::atomic<TGraphicCanvas*> FCanvas{nullptr};
   // Where this element is visible on its canvas: the canvas's nodes, under its region lock.
   TRectNode* FRegion = nullptr;
+  std::atomic<bool> FRedrawPending{false};
   TFont FFont;
   TColorRef FColor = RgbColor(255, 255, 255);
   bool FAutoSize = false;

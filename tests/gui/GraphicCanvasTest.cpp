@@ -248,7 +248,9 @@ TEST(GraphicCanvas, PaintWhileOtherThreadsInvalidate) {
       const TPixel version = ++stamp.Version;
       const int32_t left = x(random), top = y(random);
       const TRect rect{left, top, left + extent(random), top + extent(random)};
-      stamp.RedrawRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
+      // The canvas's own entry: an element's redraw from another thread is left to the
+      // window's thread, but the dirty list itself takes marks from any thread.
+      canvas.AddDirtyRect(rect, false);
       marks.push_back({rect, version});
     }
     --running;
@@ -275,4 +277,36 @@ TEST(GraphicCanvas, PaintWhileOtherThreadsInvalidate) {
       ASSERT_LE(stamp.Hits.At(x, y), marked.At(x, y)) << "painted twice for one mark at " << x << "," << y;
     }
 }
+// The audio thread reports parameters: it must never wait on a paint. Its redraws leave a mark
+// and one wake-up message; the window's thread does the marking.
+TEST(GraphicCanvas, RedrawsFromOtherThreadsAreLeftToTheWindowsThread) {
+  TForm form(nullptr, 100, 100);
+  TFormHeadless& window = TFormHeadless::Of(form);
+  TGraphicCanvas canvas(&form);
+  canvas.SetBounds(0, 0, 100, 100);
+  struct TBlock : TGraphicElement {
+    using TGraphicElement::TGraphicElement;
+    void DrawTo(TLinearBitmap&) override {}
+  } block(&form), other(&form);
+  block.SetBounds(10, 10, 20, 20);
+  other.SetBounds(50, 50, 20, 20);
+  block.SetGfxCanvas(&canvas);
+  other.SetGfxCanvas(&canvas);
+  form.Update();
+  window.TakeInvalidated();
+  std::thread([&] {
+    for (int i = 0; i < 100; ++i) {
+      block.Redraw();
+      other.RedrawRect(0, 0, 4, 4);
+    }
+  }).join();
+  EXPECT_TRUE(window.TakeInvalidated().empty());
+  EXPECT_EQ(window.DeliverPosted(), 1) << "one wake-up for every redraw asked before it came";
+  const std::vector<TFormRect> marked = window.TakeInvalidated();
+  EXPECT_EQ(marked, (std::vector<TFormRect>{{10, 10, 30, 30}, {50, 50, 70, 70}}));
+  form.Update();
+  block.Redraw();  // on the window's thread: at once
+  EXPECT_EQ(window.TakeInvalidated().size(), 1u);
+}
+
 }  // namespace
