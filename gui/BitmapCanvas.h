@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gui/LinearBitmap.h"
+#include "gui/SystemObjectCount.h"
 
 using TColorRef = uint32_t;  // 0x00BBGGRR, as Windows keeps colours
 
@@ -112,19 +113,4 @@ class TBitmapCanvas {
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
-};
-
-// Live drawing objects of each kind (device contexts, bitmaps, pens, brushes, fonts, regions)
-// made by the surfaces and bitmaps and not yet deleted, so tests can prove none leak.
-enum class TDrawObjectKind { DeviceContext, Bitmap, Pen, Brush, Font, Region, Count };
-
-class TDrawObjectCount {
- public:
-  static int32_t Live(TDrawObjectKind kind) { return Counts()[Index(kind)].load(); }
-  static void Made(TDrawObjectKind kind) { ++Counts()[Index(kind)]; }
-  static void Deleted(TDrawObjectKind kind) { --Counts()[Index(kind)]; }
-
- private:
-  static int Index(TDrawObjectKind kind) { return static_cast<int>(kind); }
-  static std::atomic<int32_t>* Counts();
 };

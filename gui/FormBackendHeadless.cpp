@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "gui/FormHeadless.h"
+#include "gui/SystemObjectCount.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow, int32_t
 
 TFormHeadless::TFormHeadless(TForm& form, int32_t width, int32_t height) : FForm(form), FScreen(width, height) {
   if (TPixel* bits = FScreen.GetBits()) std::fill(bits, bits + int64_t(width) * height, TPixel(0));
+  TSystemObjectCount::Made(TSystemObjectKind::Window);
 }
+
+TFormHeadless::~TFormHeadless() { TSystemObjectCount::Deleted(TSystemObjectKind::Window); }
 
 void TFormHeadless::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   MoveCursor(x, y);

@@ -10,6 +10,7 @@
 #include "common/PluginError.h"
 #include "common/StackAlign.h"
 #include "gui/FormBackend.h"
+#include "gui/SystemObjectCount.h"
 
 namespace {
 
@@ -73,13 +74,15 @@ class TFormBackendWin32 : public TFormBackend {
       ReleaseClass();
       throw EPluginError("The editor's window cannot be created.");
     }
+    TSystemObjectCount::Made(TSystemObjectKind::Window);
   }
 
   // On the window's thread.
   ~TFormBackendWin32() override {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
-    DestroyWindow(FWindow);
+    // The host may have destroyed its window, and ours with it, already.
+    if (DestroyWindow(FWindow) || !IsWindow(FWindow)) TSystemObjectCount::Deleted(TSystemObjectKind::Window);
     ReleaseClass();
   }
 

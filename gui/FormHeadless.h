@@ -25,6 +25,7 @@ class TFormHeadless : public TFormBackend {
   static constexpr TPoint kClientOrigin{100, 50};
 
   TFormHeadless(TForm& form, int32_t width, int32_t height);
+  ~TFormHeadless() override;
   static TFormHeadless& Of(TForm& form) { return static_cast<TFormHeadless&>(TFormEvents::Backend(form)); }
 
   // Synthetic input in client coordinates; each also moves the pretended cursor there.

@@ -18,31 +18,31 @@ TGdiCanvas::~TGdiCanvas() { Attach(nullptr); }
 
 void TGdiCanvas::Attach(void* dc) {
   if (dc == FDc) return;
-  Release(FPenObject, TDrawObjectKind::Pen);
-  Release(FBrushObject, TDrawObjectKind::Brush);
-  Release(FFontObject, TDrawObjectKind::Font);
+  Release(FPenObject, TSystemObjectKind::Pen);
+  Release(FBrushObject, TSystemObjectKind::Brush);
+  Release(FFontObject, TSystemObjectKind::Font);
   FDc = dc;
   if (FDc) SetROP2(DcOf(FDc), R2_COPYPEN);
 }
 
-void TGdiCanvas::Release(TSelected& slot, TDrawObjectKind kind) {
+void TGdiCanvas::Release(TSelected& slot, TSystemObjectKind kind) {
   if (!slot.Object) return;
   // An object still selected into a device context cannot be deleted.
   if (FDc && slot.Original) SelectObject(DcOf(FDc), static_cast<HGDIOBJ>(slot.Original));
   if (slot.Made) {
     DeleteObject(static_cast<HGDIOBJ>(slot.Object));
-    TDrawObjectCount::Deleted(kind);
+    TSystemObjectCount::Deleted(kind);
   }
   slot = TSelected();
 }
 
 // make() answers the object for the current setting and whether we made it (or it is stock).
 template <typename TMake>
-bool TGdiCanvas::Use(TSelected& slot, TDrawObjectKind kind, TMake make) {
+bool TGdiCanvas::Use(TSelected& slot, TSystemObjectKind kind, TMake make) {
   if (!FDc) return false;
   if (slot.Object) return true;
   const std::pair<HGDIOBJ, bool> made = make();
-  if (made.second) TDrawObjectCount::Made(kind);
+  if (made.second) TSystemObjectCount::Made(kind);
   slot.Object = made.first;
   slot.Made = made.second;
   slot.Original = SelectObject(DcOf(FDc), made.first);
@@ -50,7 +50,7 @@ bool TGdiCanvas::Use(TSelected& slot, TDrawObjectKind kind, TMake make) {
 }
 
 bool TGdiCanvas::UsePen() {
-  return Use(FPenObject, TDrawObjectKind::Pen, [this]() -> std::pair<HGDIOBJ, bool> {
+  return Use(FPenObject, TSystemObjectKind::Pen, [this]() -> std::pair<HGDIOBJ, bool> {
     if (Pen().Style == TPenStyle::Clear) return {GetStockObject(NULL_PEN), false};
     HPEN pen = CreatePen(PS_SOLID, Pen().Width, Pen().Color);
     if (!pen) Fail("CreatePen ()");
@@ -59,7 +59,7 @@ bool TGdiCanvas::UsePen() {
 }
 
 bool TGdiCanvas::UseBrush() {
-  return Use(FBrushObject, TDrawObjectKind::Brush, [this]() -> std::pair<HGDIOBJ, bool> {
+  return Use(FBrushObject, TSystemObjectKind::Brush, [this]() -> std::pair<HGDIOBJ, bool> {
     if (Brush().Style == TBrushStyle::Clear) return {GetStockObject(NULL_BRUSH), false};
     HBRUSH brush = CreateSolidBrush(Brush().Color);
     if (!brush) Fail("CreateSolidBrush ()");
@@ -69,7 +69,7 @@ bool TGdiCanvas::UseBrush() {
 
 // The font, its colour, and behind the text the brush's colour or nothing.
 bool TGdiCanvas::UseTextSettings() {
-  const bool ready = Use(FFontObject, TDrawObjectKind::Font, [this]() -> std::pair<HGDIOBJ, bool> {
+  const bool ready = Use(FFontObject, TSystemObjectKind::Font, [this]() -> std::pair<HGDIOBJ, bool> {
     HFONT font = CreateFontA(Font().Height, 0, 0, 0, Font().Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, Font().Name.c_str());
@@ -88,9 +88,9 @@ bool TGdiCanvas::UseTextSettings() {
   return true;
 }
 
-void TGdiCanvas::PenChanged() { Release(FPenObject, TDrawObjectKind::Pen); }
-void TGdiCanvas::BrushChanged() { Release(FBrushObject, TDrawObjectKind::Brush); }
-void TGdiCanvas::FontChanged() { Release(FFontObject, TDrawObjectKind::Font); }
+void TGdiCanvas::PenChanged() { Release(FPenObject, TSystemObjectKind::Pen); }
+void TGdiCanvas::BrushChanged() { Release(FBrushObject, TSystemObjectKind::Brush); }
+void TGdiCanvas::FontChanged() { Release(FFontObject, TSystemObjectKind::Font); }
 
 void TGdiCanvas::MoveTo(int32_t x, int32_t y) {
   if (FDc) MoveToEx(DcOf(FDc), x, y, nullptr);

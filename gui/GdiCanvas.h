@@ -1,6 +1,6 @@
 // TGdiCanvas: the Windows drawing surface, GDI on a bitmap's memory device context. Pens,
 // brushes and fonts are made when a drawing call first needs them and deleted when the
-// setting changes or the device context goes; every one is counted in TDrawObjectCount.
+// setting changes or the device context goes; every one is counted in TSystemObjectCount.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +42,8 @@ class TGdiCanvas final : public TBitmapCanvas {
     bool Made = false;  // ours to delete (stock objects are not)
   };
   template <typename TMake>
-  bool Use(TSelected& slot, TDrawObjectKind kind, TMake make);
-  void Release(TSelected& slot, TDrawObjectKind kind);
+  bool Use(TSelected& slot, TSystemObjectKind kind, TMake make);
+  void Release(TSelected& slot, TSystemObjectKind kind);
   bool UsePen();
   bool UseBrush();
   bool UseTextSettings();

@@ -10,8 +10,8 @@ std::atomic<TLinearBitmapTestAccess::TFailStep> TLinearBitmapTestAccess::FailNex
     TLinearBitmapTestAccess::TFailStep::None};
 std::atomic<int32_t> TLinearBitmapTestAccess::Creations{0};
 
-std::atomic<int32_t>* TDrawObjectCount::Counts() {
-  static std::atomic<int32_t> counts[static_cast<int>(TDrawObjectKind::Count)] = {};
+std::atomic<int32_t>* TSystemObjectCount::Counts() {
+  static std::atomic<int32_t> counts[static_cast<int>(TSystemObjectKind::Count)] = {};
   return counts;
 }
 

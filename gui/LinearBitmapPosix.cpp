@@ -18,13 +18,13 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
   if (!fail && count <= std::numeric_limits<int32_t>::max() / sizeof(TPixel))
     store.Bits = new (std::nothrow) TPixel[count];
   if (!store.Bits) throw EPluginError("Allocation of the pixels returned error in LinearBitmap");
-  TDrawObjectCount::Made(TDrawObjectKind::Bitmap);
+  TSystemObjectCount::Made(TSystemObjectKind::Bitmap);
   ++TLinearBitmapTestAccess::Creations;
   return store;
 }
 
 void TLinearBitmap::ReleaseStore(TStore& store) {
-  if (store.Bits) TDrawObjectCount::Deleted(TDrawObjectKind::Bitmap);
+  if (store.Bits) TSystemObjectCount::Deleted(TSystemObjectKind::Bitmap);
   delete[] store.Bits;
   store = TStore();
 }

@@ -14,12 +14,12 @@ HDC DcOf(void* dc) { return static_cast<HDC>(dc); }
 
 void DeleteCounted(HDC dc) {
   DeleteDC(dc);
-  TDrawObjectCount::Deleted(TDrawObjectKind::DeviceContext);
+  TSystemObjectCount::Deleted(TSystemObjectKind::DeviceContext);
 }
 
-void DeleteCounted(HGDIOBJ object, TDrawObjectKind kind) {
+void DeleteCounted(HGDIOBJ object, TSystemObjectKind kind) {
   DeleteObject(object);
-  TDrawObjectCount::Deleted(kind);
+  TSystemObjectCount::Deleted(kind);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
 
   const HDC dc = fail == TFailStep::Context ? nullptr : CreateCompatibleDC(nullptr);
   if (!dc) throw EPluginError("CreateCompatibleDC (0) returned error in LinearBitmap");
-  TDrawObjectCount::Made(TDrawObjectKind::DeviceContext);
+  TSystemObjectCount::Made(TSystemObjectKind::DeviceContext);
 
   // The header and one empty colour entry, all zero but what a 32-bit top-down DIB needs.
   BITMAPINFO info = {};
@@ -51,12 +51,12 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
     DeleteCounted(dc);
     throw EPluginError("CreateDIBSection () returned error in LinearBitmap");
   }
-  TDrawObjectCount::Made(TDrawObjectKind::Bitmap);
+  TSystemObjectCount::Made(TSystemObjectKind::Bitmap);
 
   const HGDIOBJ replaced = fail == TFailStep::Select ? nullptr : SelectObject(dc, bitmap);
   if (!replaced || replaced == HGDI_ERROR) {
     DeleteCounted(dc);
-    DeleteCounted(bitmap, TDrawObjectKind::Bitmap);
+    DeleteCounted(bitmap, TSystemObjectKind::Bitmap);
     throw EPluginError("SelectObject () returned error in LinearBitmap");
   }
   ++TLinearBitmapTestAccess::Creations;
@@ -69,7 +69,7 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
 void TLinearBitmap::ReleaseStore(TStore& store) {
   // The device context first: a bitmap still selected into one cannot be deleted.
   if (store.Dc) DeleteCounted(DcOf(store.Dc));
-  if (store.Bitmap) DeleteCounted(static_cast<HGDIOBJ>(store.Bitmap), TDrawObjectKind::Bitmap);
+  if (store.Bitmap) DeleteCounted(static_cast<HGDIOBJ>(store.Bitmap), TSystemObjectKind::Bitmap);
   store = TStore();
 }
 
@@ -91,9 +91,9 @@ void TLinearBitmap::ApplyClip(bool limited) {
   const bool empty = FClipRight < FClipLeft || FClipBottom < FClipTop;
   const HRGN region = empty ? CreateRectRgn(0, 0, 0, 0) : CreateRectRgn(FClipLeft, FClipTop, FClipRight + 1, FClipBottom + 1);
   if (!region) throw EPluginError("CreateRectRgn () returned error in LinearBitmap");
-  TDrawObjectCount::Made(TDrawObjectKind::Region);
+  TSystemObjectCount::Made(TSystemObjectKind::Region);
   SelectClipRgn(dc, region);
-  DeleteCounted(region, TDrawObjectKind::Region);
+  DeleteCounted(region, TSystemObjectKind::Region);
 }
 
 void TLinearBitmap::Draw(TSysDeviceContext target, int32_t x, int32_t y) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/PluginError.h"
+#include "gui/SystemObjectCount.h"
 #include "gui/VCLTimer.h"
 
 namespace {
@@ -61,6 +62,7 @@ uintptr_t TVCLTimer::StartSystemTimer(uint32_t interval, const std::shared_ptr<T
   }
   std::lock_guard<std::mutex> lock(timers.Mutex);
   timers.Running.emplace(id, std::move(timer));
+  TSystemObjectCount::Made(TSystemObjectKind::Timer);
   return id;
 }
 
@@ -73,6 +75,7 @@ void TVCLTimer::StopSystemTimer(uintptr_t timerId) {
     if (found == timers.Running.end()) return;
     timer = std::move(found->second);
     timers.Running.erase(found);
+    TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
   }
   {
     std::lock_guard<std::mutex> lock(timer->Mutex);

@@ -5,6 +5,7 @@
 
 #include "common/PluginError.h"
 #include "common/StackAlign.h"
+#include "gui/SystemObjectCount.h"
 #include "gui/VCLTimer.h"
 
 namespace {
@@ -23,7 +24,10 @@ uintptr_t TVCLTimer::StartSystemTimer(uint32_t interval, const std::shared_ptr<T
   const MMRESULT id = timeSetEvent(interval, interval, TimeProc, reinterpret_cast<DWORD_PTR>(gate.get()),
                                    TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
   if (id == 0) throw EPluginError("timeSetEvent () returned error in VCLTimer");
+  TSystemObjectCount::Made(TSystemObjectKind::Timer);
   return id;
 }
 
-void TVCLTimer::StopSystemTimer(uintptr_t timerId) { timeKillEvent(static_cast<UINT>(timerId)); }
+void TVCLTimer::StopSystemTimer(uintptr_t timerId) {
+  if (timeKillEvent(static_cast<UINT>(timerId)) == TIMERR_NOERROR) TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
+}

@@ -139,9 +139,9 @@ TEST_F(BitmapCanvas, TextStaysInItsExtentAndItsRectangle) {
 }
 
 TEST(BitmapCanvasObjects, NoDrawingObjectOutlivesItsUse) {
-  constexpr int kKinds = static_cast<int>(TDrawObjectKind::Count);
+  constexpr int kKinds = static_cast<int>(TSystemObjectKind::Count);
   int32_t before[kKinds];
-  for (int kind = 0; kind < kKinds; ++kind) before[kind] = TDrawObjectCount::Live(static_cast<TDrawObjectKind>(kind));
+  for (int kind = 0; kind < kKinds; ++kind) before[kind] = TSystemObjectCount::Live(static_cast<TSystemObjectKind>(kind));
   {
     TLinearBitmap bitmap(16, 16);
     TBitmapCanvas& canvas = bitmap.Canvas();
@@ -153,12 +153,12 @@ TEST(BitmapCanvasObjects, NoDrawingObjectOutlivesItsUse) {
       canvas.TextAt(0, 0, "x");
       bitmap.SetClip(0, 0, 1, 1, 5, 5);
       // One of each at most: a changed setting drops what was made for the old one.
-      EXPECT_LE(TDrawObjectCount::Live(TDrawObjectKind::Pen), before[static_cast<int>(TDrawObjectKind::Pen)] + 1);
-      EXPECT_LE(TDrawObjectCount::Live(TDrawObjectKind::Font), before[static_cast<int>(TDrawObjectKind::Font)] + 1);
+      EXPECT_LE(TSystemObjectCount::Live(TSystemObjectKind::Pen), before[static_cast<int>(TSystemObjectKind::Pen)] + 1);
+      EXPECT_LE(TSystemObjectCount::Live(TSystemObjectKind::Font), before[static_cast<int>(TSystemObjectKind::Font)] + 1);
     }
     bitmap.SetSize(9, 9);
     canvas.LineTo(5, 5);
   }
   for (int kind = 0; kind < kKinds; ++kind)
-    EXPECT_EQ(TDrawObjectCount::Live(static_cast<TDrawObjectKind>(kind)), before[kind]) << "kind " << kind;
+    EXPECT_EQ(TSystemObjectCount::Live(static_cast<TSystemObjectKind>(kind)), before[kind]) << "kind " << kind;
 }

@@ -188,8 +188,8 @@ TEST(LinearBitmap, AFailedCreationKeepsTheOldBitmapAndLeavesNothingBehind) {
   TLinearBitmap bitmap(6, 3);
   FillWith(bitmap, 0x00ABCDEF);
   const TPixel* const bits = bitmap.GetBits();
-  const int32_t contexts = TDrawObjectCount::Live(TDrawObjectKind::DeviceContext);
-  const int32_t bitmaps = TDrawObjectCount::Live(TDrawObjectKind::Bitmap);
+  const int32_t contexts = TSystemObjectCount::Live(TSystemObjectKind::DeviceContext);
+  const int32_t bitmaps = TSystemObjectCount::Live(TSystemObjectKind::Bitmap);
   for (const auto& failure : failures) {
     TLinearBitmapTestAccess::FailNextCreation = failure.first;
     try {
@@ -201,8 +201,8 @@ TEST(LinearBitmap, AFailedCreationKeepsTheOldBitmapAndLeavesNothingBehind) {
     EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{6, 3, 0, 0, 0, 0, 5, 2}));
     EXPECT_EQ(bitmap.GetBits(), bits);
     EXPECT_EQ(Snapshot(bitmap), std::vector<TPixel>(18, 0x00ABCDEF));
-    EXPECT_EQ(TDrawObjectCount::Live(TDrawObjectKind::DeviceContext), contexts);
-    EXPECT_EQ(TDrawObjectCount::Live(TDrawObjectKind::Bitmap), bitmaps);
+    EXPECT_EQ(TSystemObjectCount::Live(TSystemObjectKind::DeviceContext), contexts);
+    EXPECT_EQ(TSystemObjectCount::Live(TSystemObjectKind::Bitmap), bitmaps);
   }
   // The bitmap still works, and a creation in the constructor fails the same way.
   bitmap.Canvas().FillRect(0, 0, 1, 1);
