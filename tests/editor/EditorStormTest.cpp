@@ -1,0 +1,166 @@
+// The editor window under a storm of threads, on the headless back end: an audio thread
+// processing and automating every parameter each block, a second thread setting parameters, a
+// third loading chunks and programs, while this thread plays the window's own: it delivers the
+// posted messages, paints and drags knobs. Once the storm is over nothing may be lost: every
+// knob shows its parameter's value, the selector the model in use, and the screen what a fresh
+// paint of everything shows.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "editor/FrmEditor.h"
+#include "effect/EffDataModule.h"
+#include "effect/EffParams.h"
+#include "frame/VSTWrapper.h"
+#include "gui/FormHeadless.h"
+#include "gui/GraphicKnob.h"
+#include "tests/gui/Pixels.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+using namespace EditorLayout;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kStormTime = std::chrono::seconds(2);
+constexpr VstInt32 kBlock = 512;
+constexpr int32_t kProgramCount = 24;
+// Where the model list opens above its button: the top of the first of its 21-pixel rows.
+constexpr int32_t kSelectorX = 436, kSelectorY = 246, kPopupTop = 47, kPopupRow = 21;
+
+class EditorStormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::unique_ptr<TVSTDataModule> dataModule = std::make_unique<TEffParameters>();
+    params = static_cast<TEffParameters*>(dataModule.get());
+    TVSTEffect* processor = dataModule->EffectProcessor();
+    processor->HasEditor = true;  // the native build offers none; the window itself is the same
+    auto create = processor->OnCreateEditor;
+    processor->OnCreateEditor = [this, create](TSysWindow parent) {
+      std::unique_ptr<TEditorForm> form = create(parent);
+      window = dynamic_cast<TFormEditor*>(form.get());
+      return form;
+    };
+    TVSTParameterHost* paramHost = dataModule->ParamHost();
+    effect = new TVSTEffectBase(TTestHost::Callback, dataModule, paramHost, processor);
+    record = effect->getAeffect();
+    Dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
+    Dispatch(effSetBlockSize, 0, nullptr, 0.0f, kBlock);
+    Dispatch(effMainsChanged, 0, nullptr, 0.0f, 1);
+    ASSERT_EQ(Dispatch(effEditOpen), 1);
+    ASSERT_NE(window, nullptr);
+    for (int32_t i = 0; i < kRowCount; ++i)
+      if (kRows[i].Kind == TKind::Knob) knobs.push_back(&kRows[i]);
+  }
+  void TearDown() override { Dispatch(effClose); }
+
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, void* ptr = nullptr, float opt = 0.0f, VstIntPtr value = 0) {
+    return record->dispatcher(record, opcode, index, value, ptr, opt);
+  }
+  std::vector<uint8_t> Chunk(VstInt32 kind) {
+    void* data = nullptr;
+    const VstIntPtr size = Dispatch(effGetChunk, kind, &data);
+    return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  }
+  TFormHeadless& Screen() { return TFormHeadless::Of(*window); }
+  TVSTParameter& Param(const char* name) { return *params->ParamHost()->Parameters.ParamByName(name); }
+
+  // A drag of a few pixels up or down, with the move the system makes when the knob puts the
+  // cursor back.
+  void DragKnob(const TRow& knob, int32_t pixels) {
+    const int32_t x = knob.Left + knob.Width / 2, y = knob.Top + knob.Height / 2;
+    Screen().MouseDown(TMouseButton::Left, {}, x, y);
+    Screen().MouseMove({}, x, y - pixels);
+    Screen().MouseMove({}, x, y);
+    Screen().MouseUp(TMouseButton::Left, {}, x, y);
+  }
+  void ChooseModel(int32_t row) {
+    Screen().MouseDown(TMouseButton::Left, {}, kSelectorX, kSelectorY);
+    const int32_t y = kPopupTop + row * kPopupRow + kPopupRow / 2;
+    Screen().MouseMove({}, kSelectorX, y);
+    Screen().MouseUp(TMouseButton::Left, {}, kSelectorX, y);
+  }
+  // What the window's thread does with its queue: the posted messages, then the paint.
+  void HandleMessages() {
+    Screen().DeliverPosted();
+    window->Update();
+  }
+
+  TEffectDataModule skin;
+  TTestHost host;
+  TEffParameters* params = nullptr;
+  TFormEditor* window = nullptr;
+  TVSTEffectBase* effect = nullptr;
+  AEffect* record = nullptr;
+  std::vector<const TRow*> knobs;
+};
+
+TEST_F(EditorStormTest, EveryChangeFromEveryThreadEndsOnTheScreen) {
+  // Programs with their own models, and the bank, as a host stores them.
+  std::vector<std::vector<uint8_t>> programs;
+  for (int32_t program = 0; program < kProgramCount; ++program) {
+    Dispatch(effSetProgram, 0, nullptr, 0.0f, program);
+    programs.push_back(Chunk(1));
+  }
+  const std::vector<uint8_t> bank = Chunk(0);
+  ASSERT_FALSE(bank.empty());
+
+  std::atomic<bool> stop{false};
+  const VstInt32 count = record->numParams;
+  std::thread audio([&] {
+    std::vector<float> left(kBlock, 0.25f), right(kBlock, -0.25f), outLeft(kBlock), outRight(kBlock);
+    float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    for (int block = 0; !stop; ++block) {
+      for (VstInt32 i = 0; i < count; ++i) record->setParameter(record, i, static_cast<float>((block + i) % 97) / 96);
+      record->processReplacing(record, inputs, outputs, kBlock);
+    }
+  });
+  std::thread automation([&] {
+    for (int round = 0; !stop; ++round) {
+      for (VstInt32 i = 0; i < count; ++i) record->setParameter(record, i, static_cast<float>((round * 7 + i) % 61) / 60);
+      std::this_thread::yield();
+    }
+  });
+  std::thread loader([&] {
+    for (size_t load = 0; !stop; ++load) {
+      const std::vector<uint8_t>& program = programs[load % programs.size()];
+      if (load % 3 == 0)
+        Dispatch(effSetProgram, 0, nullptr, 0.0f, static_cast<VstIntPtr>(load % kProgramCount));
+      else if (load % 7 == 1)
+        Dispatch(effSetChunk, 0, const_cast<uint8_t*>(bank.data()), 0.0f, static_cast<VstIntPtr>(bank.size()));
+      else
+        Dispatch(effSetChunk, 1, const_cast<uint8_t*>(program.data()), 0.0f, static_cast<VstIntPtr>(program.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+
+  int32_t drags = 0;
+  for (const Clock::time_point end = Clock::now() + kStormTime; Clock::now() < end; ++drags) {
+    HandleMessages();
+    DragKnob(*knobs[static_cast<size_t>(drags) % knobs.size()], drags % 2 ? 5 : -5);
+    if (drags % 16 == 0) ChooseModel(drags / 16 % kModelCount);
+  }
+  stop = true;
+  audio.join();
+  automation.join();
+  loader.join();
+  HandleMessages();
+
+  EXPECT_GT(drags, 10) << "the window's thread was starved";
+  for (const TRow* row : knobs)
+    EXPECT_EQ(static_cast<TGraphicKnob*>(window->Control(row->Name))->Value(), Param(row->Param).CurValue())
+        << row->Param;
+  EXPECT_EQ(window->ModelSelector().ItemIndex(), params->ModelIndex());
+  // A redraw asked for and never painted would leave an old frame or readout on the screen.
+  const std::vector<TPixel> shown = Snapshot(Screen().Screen());
+  window->Canvas().AddDirtyRect({0, 0, kClientWidth - 1, kClientHeight - 1}, false);
+  window->Update();
+  EXPECT_TRUE(Snapshot(Screen().Screen()) == shown) << "part of the screen was left stale";
+}
+
+}  // namespace
