@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "host/EditorHostWindow.h"
-#include "host/HostError.h"
 #include "host/PngFile.h"
 #include "tests/support/PluginUnderTest.h"
 #include "tests/win32/WindowTestSupport.h"
@@ -148,16 +147,7 @@ TEST_F(EditorStormTest, EveryUpdateReachesTheWindowThroughAStorm) {
   // What the storm left on screen against a fresh editor's view of the same state.
   const std::vector<std::uint32_t> afterStorm = Settled(*window);
   window.reset();
-  std::unique_ptr<EditorHostWindow> fresh;
-  try {
-    fresh = std::make_unique<EditorHostWindow>(plugin());
-  } catch (const host::HostError& error) {
-    // Seen now and then under Wine's X11 driver right after a storm of real input: the host's
-    // own frame window is refused once (error 6). The plug-in is not involved yet; try again.
-    std::printf("note: %s; trying again\n", error.what());
-    window_test::Pump(1000);
-    fresh = std::make_unique<EditorHostWindow>(plugin());
-  }
+  auto fresh = std::make_unique<EditorHostWindow>(plugin());
   const std::vector<std::uint32_t> freshView = Settled(*fresh);
   int wrong = 0;
   for (size_t i = 0; i < afterStorm.size(); ++i) wrong += afterStorm[i] != freshView[i];

@@ -18,16 +18,34 @@ void Pump(DWORD milliseconds) {
   } while (GetTickCount() - start < milliseconds);
 }
 
-void RunXdotool(const std::string& arguments) {
-  std::string command = "/usr/bin/xdotool " + arguments;
+// Wine starts a Unix program without a process handle to wait on, and with leftovers as its
+// thread handle, which must never be closed (it may be one of this thread's own handles, its
+// desktop's for one). A marker file the shell writes after xdotool tells the end instead.
+void RunXdotool(const std::string& arguments, const std::function<void()>& pump) {
+  static int calls = 0;
+  const std::string marker =
+      "/tmp/kestrum-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++calls);
+  const std::string markerPath = "Z:" + marker;
+  DeleteFileA(markerPath.c_str());  // left by a run that died
+  std::string command = "/bin/sh -c \"/usr/bin/xdotool " + arguments + "; touch " + marker + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
       << "cannot start xdotool (run scripts/setup): " << GetLastError();
-  while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) Pump(0);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (process.hProcess != nullptr) {  // a Windows-made process after all
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  const auto end = GetTickCount() + 20000;
+  while (GetFileAttributesA(markerPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ASSERT_TRUE(static_cast<int32_t>(end - GetTickCount()) > 0) << "xdotool " << arguments << " did not finish";
+    if (pump)
+      pump();
+    else
+      Pump(10);
+  }
+  DeleteFileA(markerPath.c_str());
 }
 
 std::vector<uint32_t> CaptureScreen(int32_t left, int32_t top, int32_t width, int32_t height) {
