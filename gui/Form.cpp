@@ -1,15 +1,24 @@
 #include "gui/Form.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
+#include "common/PluginError.h"
 #include "gui/FormBackend.h"
 
 TForm::TForm(TSysWindow parent, int32_t width, int32_t height)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
   FBackend = CreateFormBackend(*this, parent, FWidth, FHeight);
+  try {
+    FWaker = std::thread([this] { RunWaker(); });
+  } catch (const std::system_error&) {
+    throw EPluginError("The editor's window cannot start its waker thread.");
+  }
 }
 
 TForm::~TForm() {
+  StopWaker();
   // Controls that outlive their form must not reach back into it.
   for (TControl* control : FControls) control->FParent = nullptr;
   FBackend.reset();
@@ -33,8 +42,27 @@ void TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
   if (FBackend && message <= kMaxMessage) FBackend->Post(message, wParam, lParam);
 }
 
-void TForm::WakeForDeferredWork() {
+void TForm::PostWakeIfWanted() {
+  if (!FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
   if (FBackend && !FWakePosted.exchange(true)) FBackend->Post(kWakeMessage, 0, 0);
+}
+
+void TForm::RunWaker() {
+  // About a screen refresh apart: what other threads change shows within a frame or two, and
+  // an editor nobody changes costs a sleeping thread.
+  constexpr auto kPeriod = std::chrono::milliseconds(15);
+  std::unique_lock<std::mutex> lock(FWakerMutex);
+  while (!FWakerStop.wait_for(lock, kPeriod, [this] { return FWakerStopping; })) PostWakeIfWanted();
+}
+
+void TForm::StopWaker() {
+  if (!FWaker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(FWakerMutex);
+    FWakerStopping = true;
+  }
+  FWakerStop.notify_all();
+  FWaker.join();
 }
 
 void TForm::SetCapture(TControl* control) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +37,14 @@ class TForm {
   // message: the form's own numbering, 0 to kMaxMessage.
   void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
   std::function<void(uint32_t message, intptr_t wParam, intptr_t lParam)> OnMessage;
-  // Any thread, never waiting: asks the window's thread to run every control's DeferredWork
-  // soon. One message is posted however many ask before the window's thread gets to it.
-  void WakeForDeferredWork();
+  // Any thread, never waiting and never calling the system: asks the window's thread to run
+  // every control's DeferredWork soon. A waker thread of the form's own looks for requests a
+  // frame's time apart and posts one message for all of them, so the audio thread pays only an
+  // atomic store (under Wine every post is a round trip to the server, up to milliseconds).
+  void WakeForDeferredWork() { FWakeWanted.store(true, std::memory_order_release); }
+  // Posts the wake-up message now if one was asked for (the waker's step; tests call it to
+  // take the waker's delay out).
+  void PostWakeIfWanted();
   // Whether the caller runs on the thread that made the window (its messages run there).
   bool OnWindowThread() const { return std::this_thread::get_id() == FThread; }
   void SetCapture(TControl* control);  // explicit capture (the right-button drag)
@@ -73,7 +80,15 @@ class TForm {
   int32_t FWidth;
   int32_t FHeight;
   const std::thread::id FThread = std::this_thread::get_id();
+  std::atomic<bool> FWakeWanted{false};
   std::atomic<bool> FWakePosted{false};
+  // The waker: started with the window, stopped before it goes.
+  std::mutex FWakerMutex;
+  std::condition_variable FWakerStop;
+  bool FWakerStopping = false;
+  std::thread FWaker;
+  void RunWaker();
+  void StopWaker();
   TControl* FCaptured = nullptr;
   bool FCaptureEndsWithLeftUp = false;  // taken by a left press rather than SetCapture
 };

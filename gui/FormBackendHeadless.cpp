@@ -55,6 +55,8 @@ std::vector<TFormRect> TFormHeadless::TakeInvalidated() {
 }
 
 int32_t TFormHeadless::DeliverPosted() {
+  // What the waker would post within a frame, posted now: tests do not wait for it.
+  FForm.PostWakeIfWanted();
   int32_t delivered = 0;
   for (;;) {
     TPosted posted;

@@ -1,0 +1,418 @@
+// editor_cost: what the plug-in's open editor costs a host, as figures. The built DLL is loaded
+// through main like any host loads it; a paced audio thread automates every parameter each
+// block while the host's window thread pumps and paints, and the editor's own window is watched
+// from the host's side (its paints counted and timed through a subclass). Windows only, under
+// Wine's X11 driver for real windows and real X input:
+//
+//   scripts/wine-run --x11 editor_cost.exe KestrumArdentwerker.dll [--seconds S] [--moves N]
+//
+// --seconds sets each audio run and the idle run (10 by default), --moves the drag's steps (40).
+// The popup timer is checked in-process (the plug-in's code linked in), since only there its
+// system objects are counted. Figures are printed, never judged; the exit code is non-zero only
+// when something did not happen at all (no paint, no automation, a timer left running).
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/FrmEditor.h"
+#include "frame/PluginEntry.h"
+#include "gui/SystemObjectCount.h"
+#include "host/EditorHostWindow.h"
+#include "host/HostCallback.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "kestrum-host/LiveAudio.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kestrum::host::EditorHostWindow;
+using kestrum::host::PluginInstance;
+using kestrum::host::WindowPoint;
+
+constexpr double kSampleRate = 44100.0;
+constexpr VstInt32 kBlock = 512;
+// Every parameter through its range and back in this time, so each block changes every one.
+constexpr double kSweepSeconds = 10.0;
+constexpr double kSetParameterGoalUs = 50.0;
+constexpr int kRepaints = 200;
+// Where the Drive knob turns and the model selector opens, in editor pixels.
+constexpr WindowPoint kDriveCentre{400, 73}, kSelectorCentre{436, 246};
+constexpr int kDragStep = 3;  // pixels per move, up and down in turn
+
+// What the run is doing, for a person watching it: each step takes seconds.
+void Step(const char* what) {
+  std::fprintf(stderr, "editor_cost: %s\n", what);
+  std::fflush(stderr);
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// Median, 99.9th percentile (nearest rank) and slowest of a set of times, in microseconds.
+struct Spread {
+  double median = 0, p999 = 0, worst = 0;
+};
+Spread SpreadOf(std::vector<double> seconds) {
+  if (seconds.empty()) return {};
+  std::sort(seconds.begin(), seconds.end());
+  const size_t n = seconds.size();
+  const size_t rank = std::max<size_t>(1, (n * 999 + 999) / 1000);
+  return {seconds[n / 2] * 1e6, seconds[rank - 1] * 1e6, seconds.back() * 1e6};
+}
+std::string SpreadText(const Spread& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%9.1f %9.1f %9.1f", s.median, s.p999, s.worst);
+  return text;
+}
+
+// The editor's window seen from the host's side: its paints counted and timed, and the end of
+// the first paint after a moment the caller marks.
+struct PaintWatch {
+  HWND window = nullptr;
+  long long paints = 0;
+  std::vector<double> paintSeconds;
+  Clock::time_point marked, firstPaintEnd;
+
+  explicit PaintWatch(const EditorHostWindow& host) : window(GetWindow(static_cast<HWND>(host.Handle()), GW_CHILD)) {
+    if (window) SetWindowSubclass(window, &Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~PaintWatch() {
+    if (window) RemoveWindowSubclass(window, &Proc, 1);
+  }
+  void Mark() {
+    marked = Clock::now();
+    firstPaintEnd = {};
+  }
+  void Unmark() { marked = firstPaintEnd = {}; }
+  bool PaintedSinceMark() const { return marked != Clock::time_point{} && firstPaintEnd != Clock::time_point{}; }
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (message != WM_PAINT) return DefSubclassProc(window, message, wParam, lParam);
+    auto& watch = *reinterpret_cast<PaintWatch*>(self);
+    const Clock::time_point start = Clock::now();
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    const Clock::time_point end = Clock::now();
+    watch.paintSeconds.push_back(Seconds(start, end));
+    ++watch.paints;
+    if (watch.marked != Clock::time_point{} && watch.firstPaintEnd == Clock::time_point{}) watch.firstPaintEnd = end;
+    return result;
+  }
+};
+
+// The audio thread's times: each setParameter call, the 18 calls of a block together, and each
+// processReplacing.
+struct AudioTimes {
+  std::vector<double> setParameter, setParameters, process;
+  long long lateBlocks = 0;
+};
+
+// Plays blocks paced as a sound card paces them for the given time on a thread of its own,
+// every parameter set before each block, while the calling thread does uiWork(milliseconds).
+AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::function<void(int)>& uiWork) {
+  const VstInt32 count = plugin.effect()->numParams;
+  const long long blocks = std::max(1LL, std::llround(seconds * kSampleRate / kBlock));
+  AudioTimes times;
+  times.setParameter.reserve(static_cast<size_t>(blocks * count));
+  times.setParameters.reserve(static_cast<size_t>(blocks));
+  times.process.reserve(static_cast<size_t>(blocks));
+  std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
+  std::thread audio([&] {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    const std::chrono::duration<double> blockTime(kBlock / kSampleRate);
+    const Clock::time_point start = Clock::now();
+    for (long long block = 0; block < blocks; ++block) {
+      const double at = static_cast<double>(block) * blockTime.count();
+      for (VstInt32 i = 0; i < kBlock; ++i) {
+        const double phase = 2.0 * 3.141592653589793 * 220.0 * (at + i / kSampleRate);
+        left[i] = static_cast<float>(0.25 * std::sin(phase));
+        right[i] = static_cast<float>(0.25 * std::cos(phase));
+      }
+      double blockSet = 0;
+      for (VstInt32 index = 0; index < count; ++index) {
+        const float value = kestrum::cli::sweptValue(index, count, at, kSweepSeconds);
+        const Clock::time_point before = Clock::now();
+        plugin.setParameter(index, value);
+        times.setParameter.push_back(Seconds(before, Clock::now()));
+        blockSet += times.setParameter.back();
+      }
+      times.setParameters.push_back(blockSet);
+      float* inputs[] = {left.data(), right.data()};
+      float* outputs[] = {outLeft.data(), outRight.data()};
+      const Clock::time_point before = Clock::now();
+      plugin.processReplacing(inputs, outputs, kBlock);
+      const Clock::time_point done = Clock::now();
+      times.process.push_back(Seconds(before, done));
+      const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(blockTime * (block + 1));
+      if (done > due) ++times.lateBlocks;
+      std::this_thread::sleep_until(due);
+    }
+  });
+  uiWork(static_cast<int>(std::lround(seconds * 1000)));
+  audio.join();
+  return times;
+}
+
+void PrintAudio(const char* title, const AudioTimes& times) {
+  std::printf("  %-24s setParameter %s | all 18 %s | processReplacing %s | late blocks %lld of %zu\n", title,
+              SpreadText(SpreadOf(times.setParameter)).c_str(), SpreadText(SpreadOf(times.setParameters)).c_str(),
+              SpreadText(SpreadOf(times.process)).c_str(), times.lateBlocks, times.process.size());
+}
+
+double ThreadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  const auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// Committed memory of the process's own, as Windows counts private bytes: found region by
+// region, since Wine's process counters leave that figure at 0.
+long long PrivateBytes() {
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (uintptr_t at = 0; VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == sizeof region;) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    const uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return total;
+}
+
+std::string MoveTo(const EditorHostWindow& editor, WindowPoint p) {
+  const WindowPoint origin = editor.ClientOrigin();
+  return "mousemove " + std::to_string(origin.x + p.x) + " " + std::to_string(origin.y + p.y) + " ";
+}
+
+// Real X input through xdotool. Wine starts a Unix program without a process handle to wait on
+// (and leaves no thread handle of ours either, so nothing is closed): callers pump until the
+// editor shows it has the input.
+void XInput(const std::string& arguments) {
+  std::string command = "/usr/bin/xdotool " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    throw std::runtime_error("cannot start xdotool (run scripts/setup): Windows error " + std::to_string(GetLastError()));
+  if (process.hProcess) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+// Pumps until the condition holds, within a bound generous enough for a loaded machine.
+bool PumpUntil(EditorHostWindow& editor, const std::function<bool()>& condition) {
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(3); !condition();)
+    if (Clock::now() > end || !editor.Pump(1)) return false;
+  return true;
+}
+
+// Times from each parameter change a knob drag makes (the host hears of it at once, on the
+// window's thread) to the end of the paint that follows, over real X moves.
+std::vector<double> DragLatencies(EditorHostWindow& editor, PaintWatch& watch, kestrum::host::HostCallback& host,
+                                  int moves) {
+  host.setAutomateReaction([&watch](AEffect*, VstInt32, float) { watch.Mark(); });
+  std::vector<double> latencies;
+  // The press is in once the editor's window holds the mouse.
+  XInput(MoveTo(editor, kDriveCentre) + "mousedown 1");
+  PumpUntil(editor, [&] { return GetCapture() == watch.window; });
+  for (int move = 0; move < moves; ++move) {
+    watch.Unmark();
+    XInput(MoveTo(editor, {kDriveCentre.x, kDriveCentre.y + (move % 2 ? kDragStep : -kDragStep)}));
+    if (PumpUntil(editor, [&] { return watch.PaintedSinceMark(); }))
+      latencies.push_back(Seconds(watch.marked, watch.firstPaintEnd));
+  }
+  watch.Unmark();
+  XInput("mouseup 1");
+  PumpUntil(editor, [&] { return GetCapture() != watch.window; });
+  host.setAutomateReaction(nullptr);
+  return latencies;
+}
+
+// The timer of the model list runs only while the list is open; and what a paint of the whole
+// editor costs when everything is drawn again, not only copied. The plug-in's own code, linked in.
+bool CheckInProcess(double idleSeconds, Spread& fullRender) {
+  LibraryAttach();
+  // Message boxes are caught: a modal box on a display nobody watches would never close.
+  TTestHost host;
+  PluginInstance plugin(InProcessEntry, "the plug-in linked in", host);
+  plugin.open();
+  EditorHostWindow editor(plugin);
+  editor.Pump(500);
+  const HWND child = GetWindow(static_cast<HWND>(editor.Handle()), GW_CHILD);
+  auto* form = dynamic_cast<TFormEditor*>(reinterpret_cast<TForm*>(GetWindowLongPtrW(child, GWLP_USERDATA)));
+  if (!form) {
+    std::printf("  in-process: the editor's window is not ours\n");
+    return false;
+  }
+  std::vector<double> renders;
+  for (int i = 0; i < kRepaints; ++i) {
+    form->Canvas().AddDirtyRect({0, 0, form->Width() - 1, form->Height() - 1}, false);
+    const Clock::time_point start = Clock::now();
+    UpdateWindow(child);
+    renders.push_back(Seconds(start, Clock::now()));
+  }
+  fullRender = SpreadOf(renders);
+
+  const auto timers = [] { return TSystemObjectCount::Live(TSystemObjectKind::Timer); };
+  editor.Pump(static_cast<int>(idleSeconds * 1000));
+  const int idle = timers();
+  XInput(MoveTo(editor, kSelectorCentre) + "mousedown 1");
+  PumpUntil(editor, [&] { return timers() != idle; });
+  editor.Pump(100);
+  const int held = timers();
+  XInput("mouseup 1");  // on the button: the list closes, nothing chosen
+  PumpUntil(editor, [&] { return timers() != held; });
+  const int closed = timers();
+  std::printf("  popup timers: %d while idle, %d with the model list open, %d once it closed\n", idle, held, closed);
+  return idle == 0 && held == 1 && closed == 0;
+}
+
+struct Options {
+  std::string plugin;
+  double seconds = 10.0;
+  int moves = 40;
+};
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc)
+      options.seconds = std::atof(argv[++i]);
+    else if (arg == "--moves" && i + 1 < argc)
+      options.moves = std::atoi(argv[++i]);
+    else if (options.plugin.empty() && arg.rfind("--", 0) != 0)
+      options.plugin = arg;
+    else
+      return false;
+  }
+  return !options.plugin.empty() && options.seconds > 0 && options.moves > 0;
+}
+
+int Run(const Options& options) {
+  bool ok = true;
+  const auto require = [&ok](bool condition, const char* what) {
+    if (!condition) std::printf("  FAILED: %s\n", what);
+    ok = ok && condition;
+  };
+  const kestrum::host::PluginLibrary library(options.plugin);
+  kestrum::host::HostCallback host;
+  PluginInstance plugin(library, host);
+  plugin.open();
+  plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
+  plugin.dispatch(effSetBlockSize, 0, kBlock);
+  plugin.dispatch(effMainsChanged, 0, 1);
+  std::printf("editor_cost: %s, blocks of %d at %.0f Hz paced in real time, %.1f s per run\n", library.path().c_str(),
+              kBlock, kSampleRate, options.seconds);
+
+  Step("audio, editor closed");
+  // 1. The audio thread with the editor closed, then open and following the storm.
+  const auto sleepFor = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const AudioTimes closed = PlayPaced(plugin, options.seconds, sleepFor);
+  Step("opening the editor");
+  EditorHostWindow editor(plugin);
+  editor.Pump(1000);  // a first window on a fresh display takes its time
+  PaintWatch watch(editor);
+  require(watch.window != nullptr, "the editor has a window of its own");
+  Step("audio, editor open (window thread away, then pumping)");
+  // With the window's thread away, the one wake-up message stays unhandled and no more are
+  // posted: what the controls cost the audio thread without the posting.
+  const AudioTimes unpumped = PlayPaced(plugin, options.seconds, sleepFor);
+  editor.Pump(300);
+  const long long paintsBefore = watch.paints;
+  watch.paintSeconds.clear();
+  const AudioTimes open = PlayPaced(plugin, options.seconds, [&](int ms) { editor.Pump(ms); });
+  const double stormPaintsPerSecond = static_cast<double>(watch.paints - paintsBefore) / options.seconds;
+  const Spread stormPaint = SpreadOf(watch.paintSeconds);
+  require(watch.paints > paintsBefore, "the editor painted the automation");
+  plugin.dispatch(effMainsChanged, 0, 0);
+
+  Step("idle");
+  // 2. Idle: nothing changes, the host calls effEditIdle 30 times a second.
+  editor.Pump(500);
+  const long long idlePaintsBefore = watch.paints;
+  const double cpuBefore = ThreadCpuSeconds();
+  const Clock::time_point idleStart = Clock::now();
+  editor.Pump(static_cast<int>(options.seconds * 1000));
+  const double idleShare = (ThreadCpuSeconds() - cpuBefore) / Seconds(idleStart, Clock::now());
+  const long long idlePaints = watch.paints - idlePaintsBefore;
+
+  Step("repaints, drag, memory");
+  // 3. A whole repaint as the host asks for one, a knob dragged, one more editor's memory.
+  std::vector<double> repaints;
+  for (int i = 0; i < kRepaints; ++i) {
+    InvalidateRect(watch.window, nullptr, FALSE);
+    const Clock::time_point start = Clock::now();
+    UpdateWindow(watch.window);
+    repaints.push_back(Seconds(start, Clock::now()));
+  }
+  const std::vector<double> drag = DragLatencies(editor, watch, host, options.moves);
+  require(!drag.empty(), "the drag changed the knob and it was painted");
+
+  PluginInstance second(library, host);
+  second.open();
+  editor.Pump(200);
+  const long long privateBefore = PrivateBytes();
+  long long privateAfter = 0;
+  {
+    EditorHostWindow secondEditor(second);
+    secondEditor.Pump(500);
+    privateAfter = PrivateBytes();
+  }
+
+  Step("in-process");
+  std::printf("\nIn-process (the plug-in's code linked in):\n");
+  Spread fullRender;
+  require(CheckInProcess(std::min(options.seconds, 2.0), fullRender), "the popup timer runs only while it is open");
+
+  std::printf("\nThe audio thread, microseconds: median, 99.9th percentile, slowest\n");
+  PrintAudio("editor closed", closed);
+  PrintAudio("editor open, thread away", unpumped);
+  PrintAudio("editor open, painting", open);
+  const Spread openSet = SpreadOf(open.setParameter);
+  std::printf("  goal: setParameter's 99.9th percentile below %.0f us with the editor open: %.1f us (%s)\n",
+              kSetParameterGoalUs, openSet.p999, openSet.p999 < kSetParameterGoalUs ? "met" : "MISSED");
+  std::printf("\nThe editor, microseconds: median, 99.9th percentile, slowest\n");
+  std::printf("  %-46s %s\n", "whole repaint (host: invalidate all + update)", SpreadText(SpreadOf(repaints)).c_str());
+  std::printf("  %-46s %s\n", "whole repaint, every control drawn again", SpreadText(fullRender).c_str());
+  std::printf("  %-46s %s  (%zu of %d moves)\n", "drag: change to paint done", SpreadText(SpreadOf(drag)).c_str(),
+              drag.size(), options.moves);
+  std::printf("  %-46s %s\n", "one paint during the automation storm", SpreadText(stormPaint).c_str());
+  std::printf("  automation storm: %.1f paints a second\n", stormPaintsPerSecond);
+  std::printf("  idle at 30 effEditIdle a second: window thread %.3f %% of a core, %lld paints in %.1f s (goal < 1 %%)\n",
+              idleShare * 100, idlePaints, options.seconds);
+  std::printf("  one more open editor: %.1f KiB of private bytes (%.1f MiB before)\n",
+              static_cast<double>(privateAfter - privateBefore) / 1024, static_cast<double>(privateBefore) / 1048576);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: editor_cost PLUGIN.dll [--seconds S] [--moves N]\n");
+    return 2;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "editor_cost: %s\n", error.what());
+    return 1;
+  }
+}
