@@ -12,14 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "editor/FrmEditor.h"
-#include "effect/EffDataModule.h"
-#include "effect/EffParams.h"
-#include "frame/VSTWrapper.h"
-#include "gui/FormHeadless.h"
 #include "gui/GraphicKnob.h"
+#include "tests/editor/OpenEditor.h"
 #include "tests/gui/Pixels.h"
-#include "tests/support/TestHost.h"
 
 namespace {
 
@@ -32,42 +27,23 @@ constexpr int32_t kProgramCount = 24;
 // Where the model list opens above its button: the top of the first of its 21-pixel rows.
 constexpr int32_t kSelectorX = 436, kSelectorY = 246, kPopupTop = 47, kPopupRow = 21;
 
-class EditorStormTest : public ::testing::Test {
+class EditorStormTest : public OpenEditorTest {
  protected:
   void SetUp() override {
-    std::unique_ptr<TVSTDataModule> dataModule = std::make_unique<TEffParameters>();
-    params = static_cast<TEffParameters*>(dataModule.get());
-    TVSTEffect* processor = dataModule->EffectProcessor();
-    processor->HasEditor = true;  // the native build offers none; the window itself is the same
-    auto create = processor->OnCreateEditor;
-    processor->OnCreateEditor = [this, create](TSysWindow parent) {
-      std::unique_ptr<TEditorForm> form = create(parent);
-      window = dynamic_cast<TFormEditor*>(form.get());
-      return form;
-    };
-    TVSTParameterHost* paramHost = dataModule->ParamHost();
-    effect = new TVSTEffectBase(TTestHost::Callback, dataModule, paramHost, processor);
-    record = effect->getAeffect();
+    OpenEditorTest::SetUp();
     Dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
     Dispatch(effSetBlockSize, 0, nullptr, 0.0f, kBlock);
     Dispatch(effMainsChanged, 0, nullptr, 0.0f, 1);
-    ASSERT_EQ(Dispatch(effEditOpen), 1);
-    ASSERT_NE(window, nullptr);
+    OpenEditor();
     for (int32_t i = 0; i < kRowCount; ++i)
       if (kRows[i].Kind == TKind::Knob) knobs.push_back(&kRows[i]);
   }
-  void TearDown() override { Dispatch(effClose); }
 
-  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, void* ptr = nullptr, float opt = 0.0f, VstIntPtr value = 0) {
-    return record->dispatcher(record, opcode, index, value, ptr, opt);
-  }
   std::vector<uint8_t> Chunk(VstInt32 kind) {
     void* data = nullptr;
     const VstIntPtr size = Dispatch(effGetChunk, kind, &data);
     return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   }
-  TFormHeadless& Screen() { return TFormHeadless::Of(*window); }
-  TVSTParameter& Param(const char* name) { return *params->ParamHost()->Parameters.ParamByName(name); }
 
   // A drag of a few pixels up or down, with the move the system makes when the knob puts the
   // cursor back.
@@ -90,12 +66,6 @@ class EditorStormTest : public ::testing::Test {
     window->Update();
   }
 
-  TEffectDataModule skin;
-  TTestHost host;
-  TEffParameters* params = nullptr;
-  TFormEditor* window = nullptr;
-  TVSTEffectBase* effect = nullptr;
-  AEffect* record = nullptr;
   std::vector<const TRow*> knobs;
 };
 

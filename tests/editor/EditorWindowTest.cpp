@@ -6,61 +6,28 @@
 #include <memory>
 #include <string>
 
-#include "editor/FrmEditor.h"
-#include "effect/EffDataModule.h"
-#include "effect/EffParams.h"
-#include "frame/VSTWrapper.h"
-#include "gui/FormHeadless.h"
 #include "gui/GraphicKnob.h"
-#include "tests/support/TestHost.h"
+#include "tests/editor/OpenEditor.h"
 
 namespace {
 
 using namespace EditorLayout;
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public OpenEditorTest {
  protected:
   void SetUp() override {
-    std::unique_ptr<TVSTDataModule> dataModule = std::make_unique<TEffParameters>();
-    params = static_cast<TEffParameters*>(dataModule.get());
-    TVSTEffect* processor = dataModule->EffectProcessor();
-    processor->HasEditor = true;  // the native build offers none; the window itself is the same
-    auto create = processor->OnCreateEditor;
-    processor->OnCreateEditor = [this, create](TSysWindow parent) {
-      std::unique_ptr<TEditorForm> form = create(parent);
-      window = dynamic_cast<TFormEditor*>(form.get());
-      return form;
-    };
-    TVSTParameterHost* paramHost = dataModule->ParamHost();
-    effect = new TVSTEffectBase(TTestHost::Callback, dataModule, paramHost, processor);
-    record = effect->getAeffect();
-    ASSERT_EQ(Dispatch(effEditOpen), 1);
-    ASSERT_NE(window, nullptr);
+    OpenEditorTest::SetUp();
+    OpenEditor();
   }
-  void TearDown() override {
-    if (record) Dispatch(effClose);
-  }
-  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, void* ptr = nullptr, VstIntPtr value = 0) {
-    return record->dispatcher(record, opcode, index, value, ptr, 0.0f);
-  }
-  TFormHeadless& Screen() { return TFormHeadless::Of(*window); }
   void Click(int32_t x, int32_t y) {
     Screen().MouseDown(TMouseButton::Left, {}, x, y);
     Screen().MouseUp(TMouseButton::Left, {}, x, y);
   }
-  TVSTParameter& Param(const char* name) { return *params->ParamHost()->Parameters.ParamByName(name); }
   float HostValue(const char* name) { return record->getParameter(record, Param(name).Index()); }
   int32_t ShownModel() {
     Screen().DeliverPosted();
     return window->ModelSelector().ItemIndex();
   }
-
-  TEffectDataModule skin;
-  TTestHost host;
-  TEffParameters* params = nullptr;
-  TFormEditor* window = nullptr;
-  TVSTEffectBase* effect = nullptr;
-  AEffect* record = nullptr;
 };
 
 TEST_F(EditorWindowTest, OpensLaidOutAndShowingEveryParameter) {
@@ -121,7 +88,7 @@ TEST_F(EditorWindowTest, ModelSelectorChoosesByNameAndFollowsLoadedChunks) {
 
   // A program with another model, loaded by the host: the selector follows once the window's
   // thread handles the posted message.
-  Dispatch(effSetProgram, 0, nullptr, 3);
+  Dispatch(effSetProgram, 0, nullptr, 0.0f, 3);
   const int32_t model = params->ModelIndex();
   ASSERT_NE(model, 8);
   EXPECT_EQ(ShownModel(), model);
@@ -159,7 +126,7 @@ TEST_F(EditorWindowTest, ChunksAfterCloseReachNoWindow) {
   std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   EXPECT_EQ(Dispatch(effEditClose), 0);
   window = nullptr;
-  EXPECT_EQ(Dispatch(effSetChunk, 0, bank.data(), static_cast<VstIntPtr>(bank.size())), 1);
+  EXPECT_EQ(Dispatch(effSetChunk, 0, bank.data(), 0.0f, static_cast<VstIntPtr>(bank.size())), 1);
   // Opened again, and the effect closed with the window open.
   ASSERT_EQ(Dispatch(effEditOpen), 1);
   EXPECT_EQ(Dispatch(effClose), 1);
