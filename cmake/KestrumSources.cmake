@@ -65,7 +65,12 @@ set(KESTRUM_POSIX_SOURCES
   gui/LinearBitmapPosix.cpp
   gui/VCLTimerPosix.cpp
   gui/SoftwareCanvas.cpp
-  gui/FormBackendHeadless.cpp
+)
+
+# The Linux plug-in's form back end: none yet (a form asked for is refused). Kept out of
+# kestrum_core so that the native tests link their headless back end (tests/support) instead.
+set(KESTRUM_POSIX_FORM_SOURCES
+  gui/FormBackendPosix.cpp
 )
 
 # The library entry (main) lives only in the plug-in binary, never in the core that tests link.

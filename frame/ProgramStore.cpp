@@ -36,6 +36,7 @@ TProgramStore::TProgramStore(TVSTParameterHost& paramHost)
     }
   }
   FLoadImage.assign(static_cast<size_t>(FProgramSize), 0);
+  FApplyImage.assign(static_cast<size_t>(FProgramSize), 0);
   FSpareSlot = Slot(FProgramCount - 1);
   FScratchSlot = FBank.data() + FBankSize;
 }
@@ -58,7 +59,7 @@ void TProgramStore::FillDefaultProgram(uint8_t* slot) {
 }
 
 void TProgramStore::SaveProgram(uint8_t* slot) {
-  if (Loading()) {
+  if (FLoading) {
     // The live values are half loaded: the state is the one being loaded. Reserved cells stay.
     const size_t cells = static_cast<size_t>(ChunkLayout::kCellSize * FParameterCells);
     const size_t chunkOffset = static_cast<size_t>(ChunkLayout::kCellSize * FCellCount);
@@ -71,27 +72,44 @@ void TProgramStore::SaveProgram(uint8_t* slot) {
   if (FParamHost.OnGetChunk && FParamHost.OnGetChunkSize) FParamHost.OnGetChunk(slot + ChunkLayout::kCellSize * FCellCount);
 }
 
-void TProgramStore::LoadProgram(const uint8_t* slot) {
-  if (slot != FLoadImage.data()) std::memcpy(FLoadImage.data(), slot, static_cast<size_t>(FProgramSize));
-  if (Loading()) {
-    FRestartLoad = true;  // the load running further up the stack takes the new image
-    return;
+bool TProgramStore::TakeLoad(const uint8_t* source) {
+  if (source != FLoadImage.data()) std::memcpy(FLoadImage.data(), source, static_cast<size_t>(FProgramSize));
+  if (FLoading) {
+    // The load running further up this thread's stack, or on another thread, takes the new
+    // image; nobody waits for it.
+    FRestartLoad = true;
+    return false;
   }
-  struct TLoadScope {
-    int32_t& Depth;
-    explicit TLoadScope(int32_t& depth) : Depth(depth) { ++Depth; }
-    ~TLoadScope() { --Depth; }
-  } scope(FLoadDepth);
-  do {
-    FRestartLoad = false;
-    ApplyLoadImage();
-  } while (FRestartLoad);
+  FLoading = true;
+  return true;
+}
+
+void TProgramStore::RunLoad() {
+  try {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> bytes(FBytesMutex);
+        FRestartLoad = false;
+        FApplyImage = FLoadImage;  // same size: no allocation
+      }
+      ApplyLoadImage();
+      std::lock_guard<std::mutex> bytes(FBytesMutex);
+      if (!FRestartLoad) {
+        FLoading = false;
+        return;
+      }
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    FLoading = false;
+    throw;
+  }
 }
 
 // The effect's own bytes first, so the model is in place before the values arrive; each changed
 // value is reported to the host, whose callbacks may replace the image (then we stop early).
 void TProgramStore::ApplyLoadImage() {
-  const uint8_t* image = FLoadImage.data();
+  const uint8_t* image = FApplyImage.data();
   if (FParamHost.OnSetChunk) FParamHost.OnSetChunk(image + ChunkLayout::kCellSize * FCellCount);
   for (int32_t i = 0; i < FParameterCells && !FRestartLoad; ++i)
     FParamHost.Parameters[i].RequestNormalizedValue(LittleEndian::LoadFloat(image + ChunkLayout::kCellSize * i));
@@ -104,27 +122,37 @@ int32_t TProgramStore::ClampProgram(int32_t program) const {
 void TProgramStore::SetProgram(int32_t program) {
   program = ClampProgram(program);
   if (program < 0) return;
-  if (FCurrentProgram != -1) SaveProgram(FCurrentSlot);
-  // Current first: every answer inside the load's notices is about the program being loaded.
-  FCurrentProgram = program;
-  FCurrentSlot = Slot(program);
-  LoadProgram(FCurrentSlot);
+  bool apply;
+  {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    if (FCurrentProgram != -1) SaveProgram(FCurrentSlot);
+    // Current first: every answer inside the load's notices is about the program being loaded.
+    FCurrentProgram = program;
+    FCurrentSlot = Slot(program);
+    apply = TakeLoad(FCurrentSlot);
+  }
+  if (apply) RunLoad();
 }
 
 std::string TProgramStore::ProgramName(int32_t program) const {
   if (program < 0 || program >= FProgramCount) return std::string();
+  std::lock_guard<std::mutex> bytes(FBytesMutex);
   return ReadBoundedText(NameCell(program), kStoredNameLength);
 }
 
 void TProgramStore::SetProgramName(const char* name) {
-  if (!name || FCurrentProgram < 0) return;
+  if (!name) return;
+  const std::string text = ReadBoundedText(name, kStoredNameLength);
+  std::lock_guard<std::mutex> bytes(FBytesMutex);
+  if (FCurrentProgram < 0) return;
   char* cell = NameCell(FCurrentProgram);
   std::memset(cell, 0, kNameCell);
-  CopyHostText(cell, ReadBoundedText(name, kStoredNameLength), kStoredNameLength);
+  CopyHostText(cell, text, kStoredNameLength);
 }
 
 int32_t TProgramStore::GetChunk(void** data, bool isPreset) {
   if (!data) return 0;
+  std::lock_guard<std::mutex> bytes(FBytesMutex);
   SaveProgram(FCurrentSlot);
   *data = isPreset ? static_cast<void*>(FCurrentSlot) : static_cast<void*>(FBank.data());
   return isPreset ? FProgramSize : FBankSize;
@@ -132,24 +160,47 @@ int32_t TProgramStore::GetChunk(void** data, bool isPreset) {
 
 int32_t TProgramStore::SetChunk(const void* data, int32_t byteSize, bool isPreset) {
   if (!data || byteSize != (isPreset ? FProgramSize : FBankSize)) return 0;
-  // A host may hand back the very bytes it got from GetChunk: memmove copes with that.
-  std::memmove(isPreset ? FCurrentSlot : FBank.data(), data, static_cast<size_t>(byteSize));
-  LoadProgram(FCurrentSlot);
+  bool apply;
+  {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    // A host may hand back the very bytes it got from GetChunk: memmove copes with that.
+    std::memmove(isPreset ? FCurrentSlot : FBank.data(), data, static_cast<size_t>(byteSize));
+    apply = TakeLoad(FCurrentSlot);
+  }
+  if (apply) RunLoad();
   return 1;
 }
 
-void TProgramStore::CopyToSpare() { SaveProgram(FSpareSlot); }
+void TProgramStore::CopyToSpare() {
+  std::lock_guard<std::mutex> bytes(FBytesMutex);
+  SaveProgram(FSpareSlot);
+}
 
 void TProgramStore::ExchangeWithSpare() {
-  SaveProgram(FScratchSlot);
-  // The spare takes the live settings before the load's notices, so a host saving the bank
-  // from inside one already sees the exchange done.
-  std::memcpy(FLoadImage.data(), FSpareSlot, static_cast<size_t>(FProgramSize));
-  std::memcpy(FSpareSlot, FScratchSlot, static_cast<size_t>(FProgramSize));
-  LoadProgram(FLoadImage.data());
+  bool apply;
+  {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    SaveProgram(FScratchSlot);
+    // The spare takes the live settings before the load's notices, so a host saving the bank
+    // from inside one already sees the exchange done.
+    std::memcpy(FLoadImage.data(), FSpareSlot, static_cast<size_t>(FProgramSize));
+    std::memcpy(FSpareSlot, FScratchSlot, static_cast<size_t>(FProgramSize));
+    apply = TakeLoad(FLoadImage.data());
+  }
+  if (apply) RunLoad();
 }
 
 void TProgramStore::ResetProgram() {
-  FillDefaultProgram(FCurrentSlot);
-  LoadProgram(FCurrentSlot);
+  bool apply;
+  {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    FillDefaultProgram(FCurrentSlot);
+    apply = TakeLoad(FCurrentSlot);
+  }
+  if (apply) RunLoad();
+}
+
+std::vector<uint8_t> TProgramStore::Bank() const {
+  std::lock_guard<std::mutex> bytes(FBytesMutex);
+  return FBank;
 }

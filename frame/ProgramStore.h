@@ -12,10 +12,20 @@
 // (the load image); while it runs, anything that saves the live state saves the image instead,
 // and a load requested from inside a notice replaces the image and makes the running load start
 // over from it. Whatever the host does in between, a load ends on exactly one whole program.
+//
+// Threads: the host's threads and the editor's window thread may all call in at once. Every
+// change of the store's bytes happens whole under FBytesMutex, which is never held across a
+// call out of the store, so no thread waits longer than a copy of the bank. A load asked for
+// while another thread is applying one is handed over the same way as a nested one: the
+// thread at work takes the new image and applies it before it leaves, and the caller goes on
+// without waiting for it (the host's audio thread never waits on the window's thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ChunkLayout.h"
@@ -36,7 +46,10 @@ class TProgramStore {
   int32_t BankSize() const { return FBankSize; }
   int32_t VisibleProgramCount() const { return FProgramCount - 1; }
   // -1 until the first program is loaded.
-  int32_t CurrentProgram() const { return FCurrentProgram; }
+  int32_t CurrentProgram() const {
+    std::lock_guard<std::mutex> bytes(FBytesMutex);
+    return FCurrentProgram;
+  }
 
   // The program SetProgram(program) selects: numbers past the last visible program select the
   // last one; negative numbers answer -1 (ignored).
@@ -59,18 +72,22 @@ class TProgramStore {
   void ExchangeWithSpare();
   void ResetProgram();
 
-  // For tests and tools: the raw bytes of the whole store.
-  const std::vector<uint8_t>& Bank() const { return FBank; }
+  // For tests and tools: a copy of the raw bytes of the whole store.
+  std::vector<uint8_t> Bank() const;
 
  private:
   uint8_t* Slot(int32_t index) { return FBank.data() + static_cast<size_t>(index) * FProgramSize; }
   char* NameCell(int32_t index);
   const char* NameCell(int32_t index) const;
   void FillDefaultProgram(uint8_t* slot);
+  // Under FBytesMutex: the live state (or, while a load runs, its image) into slot.
   void SaveProgram(uint8_t* slot);
-  void LoadProgram(const uint8_t* slot);
+  // Under FBytesMutex: makes source the image to load; answers whether the caller is to apply
+  // it (false: a load is under way, which takes the new image).
+  bool TakeLoad(const uint8_t* source);
+  // Applies the image, and every image handed over meanwhile, then ends the load.
+  void RunLoad();
   void ApplyLoadImage();
-  bool Loading() const { return FLoadDepth > 0; }
 
   TVSTParameterHost& FParamHost;
   int32_t FProgramCount;
@@ -84,7 +101,9 @@ class TProgramStore {
   uint8_t* FSpareSlot = nullptr;
   uint8_t* FScratchSlot = nullptr;
   int32_t FCurrentProgram = -1;
-  std::vector<uint8_t> FLoadImage;  // what the running load applies
-  int32_t FLoadDepth = 0;
-  bool FRestartLoad = false;  // a nested load replaced the image
+  std::vector<uint8_t> FLoadImage;   // what the running load applies next
+  std::vector<uint8_t> FApplyImage;  // the thread at work's copy of the image it applies
+  bool FLoading = false;             // a thread is applying a load; under FBytesMutex
+  std::atomic<bool> FRestartLoad{false};  // another load replaced the image
+  mutable std::mutex FBytesMutex;    // every read and write of the bytes above and the bank
 };

@@ -50,14 +50,18 @@ VstInt32 TVSTEditorBase::open(void* parentWindow) {
     Form->PlaceAndShow(0, 0, ParamHost->EditorWidth, ParamHost->EditorHeight);
     return 1;
   } catch (...) {
-    // A window that cannot be placed or shown is dropped quietly; the host sees 0.
-    Form.reset();
+    // A window that cannot be placed or shown is dropped quietly; the host sees 0. The data
+    // module already keeps the window, so it is told as for a close before the window goes.
+    ReleaseForm();
     return 0;
   }
 }
 
 void TVSTEditorBase::close() {
-  if (!Form) return;
+  if (Form) ReleaseForm();
+}
+
+void TVSTEditorBase::ReleaseForm() {
   if (EffectProcessor->OnEditorClosed) EffectProcessor->OnEditorClosed(this);
   Form.reset();
 }

@@ -29,6 +29,9 @@ class TVSTEditorBase : public AEffEditor {
   bool IsOpen() const { return Form != nullptr; }
 
  private:
+  // Tells the data module the window is going, then releases it.
+  void ReleaseForm();
+
   TVSTParameterHost* ParamHost;
   TVSTEffect* EffectProcessor;
   std::unique_ptr<TEditorForm> Form;

@@ -38,13 +38,17 @@ void TForm::Update() {
   if (FBackend) FBackend->Update();
 }
 
-void TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
-  if (FBackend && message <= kMaxMessage) FBackend->Post(message, wParam, lParam);
+bool TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  return FBackend && message <= kMaxMessage && FBackend->Post(message, wParam, lParam);
 }
 
 void TForm::PostWakeIfWanted() {
   if (!FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
-  if (FBackend && !FWakePosted.exchange(true)) FBackend->Post(kWakeMessage, 0, 0);
+  if (!FBackend || FWakePosted.exchange(true)) return;
+  if (FBackend->Post(kWakeMessage, 0, 0)) return;
+  // Nothing is on its way: without this, no other thread's request would ever be served again.
+  FWakePosted = false;
+  FWakeWanted.store(true, std::memory_order_release);
 }
 
 void TForm::RunWaker() {

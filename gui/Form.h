@@ -35,7 +35,8 @@ class TForm {
   void Update();  // paint now what is invalid (UpdateWindow); window's thread
   // Any thread: a private message, handled on the window's thread by OnMessage.
   // message: the form's own numbering, 0 to kMaxMessage.
-  void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+  // Answers false when it could not be posted (no window, a full message queue).
+  bool PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
   std::function<void(uint32_t message, intptr_t wParam, intptr_t lParam)> OnMessage;
   // Any thread, never waiting and never calling the system: asks the window's thread to run
   // every control's DeferredWork soon. A waker thread of the form's own looks for requests a
@@ -43,7 +44,8 @@ class TForm {
   // atomic store (under Wine every post is a round trip to the server, up to milliseconds).
   void WakeForDeferredWork() { FWakeWanted.store(true, std::memory_order_release); }
   // Posts the wake-up message now if one was asked for (the waker's step; tests call it to
-  // take the waker's delay out).
+  // take the waker's delay out). A post the system refuses is asked for again, so the next
+  // frame retries it.
   void PostWakeIfWanted();
   // Whether the caller runs on the thread that made the window (its messages run there).
   bool OnWindowThread() const { return std::this_thread::get_id() == FThread; }

@@ -20,8 +20,9 @@ class TFormBackend {
   // Any thread. Right and bottom exclusive, no erase.
   virtual void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   virtual void Update() = 0;
-  // Any thread; message is the form's own number.
-  virtual void Post(uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
+  // Any thread; message is the form's own number. Answers false when the system refused it
+  // (a full message queue).
+  virtual bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
   virtual void SetMouseCapture(bool captured) = 0;
   virtual void ShowCursor(bool show) = 0;
   virtual TPoint CursorPos() const = 0;

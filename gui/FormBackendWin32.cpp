@@ -98,8 +98,8 @@ class TFormBackendWin32 : public TFormBackend {
     ::InvalidateRect(FWindow, &rect, FALSE);
   }
   void Update() override { UpdateWindow(FWindow); }
-  void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
-    PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
+    return PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
   }
   void SetMouseCapture(bool captured) override {
     if (captured)
@@ -130,8 +130,20 @@ class TFormBackendWin32 : public TFormBackend {
   }
   void EndClip(TSysDeviceContext dc) override { RestoreDC(static_cast<HDC>(dc), -1); }
 
+  // The editor has no keyboard use of its own: the host's shortcuts (transport, undo) keep
+  // working while it has the focus. Hosts that hand keys to their focused child send the key
+  // straight back; it has reached the host once then, so it stops here instead of going round.
+  void PassKeyToHost(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND parent = GetParent(FWindow);
+    if (!parent || FPassingKey) return;
+    FPassingKey = true;
+    SendMessageW(parent, message, wParam, lParam);
+    FPassingKey = false;
+  }
+
  private:
   HWND FWindow = nullptr;
+  bool FPassingKey = false;  // a key is on its way to the host (window's thread)
 };
 
 void Paint(HWND window, TForm& form) {
@@ -195,9 +207,7 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-      // The editor has no keyboard use of its own: the host's shortcuts (transport, undo) keep
-      // working while it has the focus.
-      if (HWND parent = GetParent(window)) SendMessageW(parent, message, wParam, lParam);
+      static_cast<TFormBackendWin32&>(TFormEvents::Backend(form)).PassKeyToHost(message, wParam, lParam);
       return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);

@@ -10,7 +10,7 @@
 #include "effect/EffDataModule.h"
 #include "effect/EffParams.h"
 #include "frame/VSTWrapper.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "tests/support/TestHost.h"
 
 class OpenEditorTest : public ::testing::Test {

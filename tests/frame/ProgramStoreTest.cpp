@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ChunkLayout.h"
@@ -230,4 +232,46 @@ TEST_F(ProgramStoreTest, CompareButtonsEndWholeWithAHostSavingInsideTheirNotices
   paramHost->OnExchange();
   for (int i = 0; i < params->Count(); ++i) EXPECT_EQ((*params)[i].CurValue(), (*params)[i].DefValue()) << i;
   host.setAutomateReaction(nullptr);
+}
+
+// The editor's buttons on the window's thread race a host loading programs and chunks on
+// another: each operation ends whole, so every slot and the live settings are always one of
+// the programs that went in, never half of one and half of another.
+TEST_F(ProgramStoreTest, CompareButtonsRacingHostLoadsLeaveOnlyWholePrograms) {
+  TVSTParameterHost* paramHost = effect->DataModule()->ParamHost();
+  // A program as a whole: its parameter cells and the effect's own bytes.
+  auto whole = [](const uint8_t* slot) {
+    std::vector<uint8_t> cells(slot, slot + kCellSize * kParameterCount);
+    cells.insert(cells.end(), slot + kChunkDataOffset, slot + kProgramSize);
+    return cells;
+  };
+  std::set<std::vector<uint8_t>> programs;
+  std::vector<std::vector<uint8_t>> hostChunks;
+  for (int32_t program = 0; program < kVisibleProgramCount; ++program) {
+    Dispatch(effSetProgram, 0, program);
+    hostChunks.push_back(Chunk(true));
+    programs.insert(whole(hostChunks.back().data()));
+  }
+  paramHost->OnReset();
+  programs.insert(whole(Chunk(true).data()));
+
+  constexpr int kRounds = 150;
+  std::thread hostThread([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (i % 3 == 0)
+        Dispatch(effSetProgram, 0, (i * 7) % kVisibleProgramCount);
+      else
+        SetChunk(hostChunks[(i * 5) % hostChunks.size()], true);
+    }
+  });
+  void (*const kButtons[])(TVSTParameterHost&) = {[](TVSTParameterHost& h) { h.OnExchange(); },
+                                                  [](TVSTParameterHost& h) { h.OnCopy(); },
+                                                  [](TVSTParameterHost& h) { h.OnReset(); }};
+  for (int i = 0; i < kRounds; ++i) kButtons[i % 3](*paramHost);
+  hostThread.join();
+
+  const std::vector<uint8_t> bank = Chunk(false);
+  for (int32_t slot = 0; slot < kProgramCount; ++slot)
+    EXPECT_EQ(programs.count(whole(bank.data() + SlotOffset(slot))), 1u) << "slot " << slot;
+  EXPECT_EQ(programs.count(whole(Chunk(true).data())), 1u) << "live settings";
 }

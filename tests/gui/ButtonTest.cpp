@@ -8,7 +8,7 @@
 
 #include "gui/BevelFace.h"
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "gui/GraphicButton.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/VSTParameterSource.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "tests/gui/Pixels.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/GraphicElement.h"
 #include "gui/RectNodePool.h"

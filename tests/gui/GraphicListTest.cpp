@@ -9,7 +9,7 @@
 
 #include "gui/BevelFace.h"
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/GraphicList.h"
 #include "tests/gui/Pixels.h"

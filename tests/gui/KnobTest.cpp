@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "gui/GraphicKnob.h"
 #include "tests/gui/BoundParams.h"
 #include "tests/gui/PictureFiles.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gui/Form.h"
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/GraphicImage.h"
 #include "gui/GraphicLabel.h"

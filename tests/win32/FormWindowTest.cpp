@@ -209,6 +209,35 @@ TEST_F(FormWindowTest, TheRealWheelReachesTheControlUnderTheCursor) {
   EXPECT_EQ(abovesWheel, (std::vector<int32_t>{-kWheelNotch}));
 }
 
+// A host window that hands every key to its focused child, as many hosts do, counting what it gets.
+struct TForwardingHost {
+  static inline int Keys[3] = {};  // WM_KEYDOWN, WM_KEYUP, WM_CHAR received
+  static inline WNDPROC Previous = nullptr;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT kinds[3] = {WM_KEYDOWN, WM_KEYUP, WM_CHAR};
+    for (int i = 0; i < 3; ++i) {
+      if (message != kinds[i]) continue;
+      ++Keys[i];
+      HWND focus = GetFocus();
+      return focus && focus != window ? SendMessageW(focus, message, wParam, lParam) : 0;
+    }
+    return CallWindowProcW(Previous, window, message, wParam, lParam);
+  }
+};
+
+TEST_F(FormWindowTest, AKeyReachesTheHostOnceThoughTheHostHandsItBack) {
+  Click(270, 60);  // a click gives the editor the focus
+  ASSERT_EQ(GetFocus(), static_cast<HWND>(form->Handle()));
+  TForwardingHost::Previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForwardingHost::Proc)));
+  RunXdotool("key a");
+  Pump(100);
+  SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TForwardingHost::Previous));
+  EXPECT_EQ(TForwardingHost::Keys[0], 1) << "key presses the host got";
+  EXPECT_EQ(TForwardingHost::Keys[1], 1) << "key releases the host got";
+  EXPECT_EQ(TForwardingHost::Keys[2], 1) << "characters the host got";
+}
+
 // A see-through block: its face is half transparent, so it is blended over what lies below.
 class TBlock : public TGraphicElement {
  public:

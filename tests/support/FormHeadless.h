@@ -1,8 +1,10 @@
 // The headless form's window-less stand-in, for native tests: synthetic mouse input, the
 // rectangles the form was asked to repaint, a "screen" bitmap the form paints into on Update,
-// and posted messages delivered when the test asks. Native builds only.
+// posted messages delivered when the test asks, and refusals on request (a window that cannot
+// be placed, a full message queue). Native test builds only; the plug-in never ships it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -46,7 +48,20 @@ class TFormHeadless : public TFormBackend {
   int32_t CursorShowCount() const { return FShowCount; }
 
   void* Handle() const override { return nullptr; }
-  void Place(int32_t left, int32_t top, int32_t, int32_t) override { FPlacedAt = {left, top}; }
+  // How many of the next placements, of any headless form, the "system" refuses (the host
+  // tearing its window down during an open).
+  static inline std::atomic<int32_t> RefusedPlacements{0};
+  // How many of this form's next posts find the message queue full.
+  void RefusePosts(int32_t count) {
+    std::lock_guard<std::mutex> guard(FMutex);
+    FRefusedPosts = count;
+  }
+  int32_t RefusedPostsLeft() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FRefusedPosts;
+  }
+
+  void Place(int32_t left, int32_t top, int32_t width, int32_t height) override;
   void Show() override { FShown = true; }
   void SetCaption(const std::string& caption) override { FCaption = caption; }
   TPoint PlacedAt() const { return FPlacedAt; }
@@ -54,7 +69,7 @@ class TFormHeadless : public TFormBackend {
   const std::string& Caption() const { return FCaption; }
   void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   void Update() override;
-  void Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
+  bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
   void SetMouseCapture(bool captured) override { FCaptured = captured; }
   void ShowCursor(bool show) override { FShowCount += show ? 1 : -1; }
   TPoint CursorPos() const override { return FCursor; }
@@ -78,6 +93,7 @@ class TFormHeadless : public TFormBackend {
   TFormRect FPending{0, 0, 0, 0};  // bounding rectangle of the area waiting for paint; empty when none
   TFormRect FPainting{0, 0, 0, 0};  // the area of the paint under way
   std::deque<TPosted> FPosted;
+  int32_t FRefusedPosts = 0;
   bool FCaptured = false;
   int32_t FShowCount = 0;
   TPoint FCursor{0, 0};

@@ -1,6 +1,8 @@
 #include <algorithm>
 
-#include "gui/FormHeadless.h"
+#include "tests/support/FormHeadless.h"
+
+#include "common/PluginError.h"
 #include "gui/SystemObjectCount.h"
 
 namespace {
@@ -94,9 +96,22 @@ void TFormHeadless::Update() {
   FPainting = {0, 0, 0, 0};
 }
 
-void TFormHeadless::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
+bool TFormHeadless::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
   std::lock_guard<std::mutex> guard(FMutex);
+  if (FRefusedPosts > 0) {
+    --FRefusedPosts;
+    return false;
+  }
   FPosted.push_back({message, wParam, lParam});
+  return true;
+}
+
+void TFormHeadless::Place(int32_t left, int32_t top, int32_t, int32_t) {
+  if (RefusedPlacements > 0) {
+    --RefusedPlacements;
+    throw EPluginError("The editor's window cannot be placed.");
+  }
+  FPlacedAt = {left, top};
 }
 
 bool TFormHeadless::BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
