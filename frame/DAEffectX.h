@@ -82,8 +82,11 @@ enum AudioMasterOpcodesX : VstInt32 {
   audioMasterCloseWindow,                             // 40
   audioMasterGetDirectory,                            // 41
   audioMasterUpdateDisplay,                           // 42
+  audioMasterBeginEdit,                               // 43
+  audioMasterEndEdit,                                 // 44
 };
 static_assert(audioMasterUpdateDisplay == 42, "version 2 host opcode numbering");
+static_assert(audioMasterEndEdit == 44, "gesture opcode numbering");
 
 enum VstPlugCategory : VstInt32 {
   kPlugCategUnknown = 0,

@@ -53,8 +53,8 @@ class AudioEffectX : public AudioEffect {
   virtual bool keysRequired() { return false; }
   virtual VstInt32 getVstVersion() { return 2; }
 
-  // Host calls of the version 2 interface. The plug-in itself makes none of them; they answer
-  // 0 (or false) without a callback.
+  // Host calls of the version 2 interface. The plug-in itself makes only the gesture calls;
+  // all answer 0 (or false) without a callback.
   virtual void* getTimeInfo(VstInt32 filter);
   virtual bool ioChanged();
   virtual bool needIdle();
@@ -69,6 +69,10 @@ class AudioEffectX : public AudioEffect {
   virtual VstInt32 getHostVendorVersion();
   virtual VstInt32 getHostLanguage();
   virtual bool updateDisplay();
+  // The user's gesture on a parameter in the editor begins and ends (window's thread): hosts
+  // group the automation between them for touch automation and undo.
+  virtual bool beginEdit(VstInt32 index);
+  virtual bool endEdit(VstInt32 index);
 
   // Flag setters of the version 2 interface.
   virtual void isSynth(bool state) { setFlag(effFlagsIsSynth, state); }

@@ -93,8 +93,12 @@ TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<
 TVSTEffectBase::~TVSTEffectBase() {
   // Editor first (it may hold the editor window), then the store; the data module goes last.
   releaseEditor();
+  // A gesture the window left open (closed mid-drag) still ends while the host is listening.
+  ParamHost->EndOpenEdits();
   FProgramStore.reset();
   ParamHost->OnAutomate = nullptr;
+  ParamHost->OnBeginEdit = nullptr;
+  ParamHost->OnEndEdit = nullptr;
   ParamHost->OnReset = nullptr;
   ParamHost->OnCopy = nullptr;
   ParamHost->OnExchange = nullptr;
@@ -102,9 +106,20 @@ TVSTEffectBase::~TVSTEffectBase() {
 
 void TVSTEffectBase::InstallParamHostHandlers() {
   ParamHost->OnAutomate = [this](TVSTParameter& param, float value) { AutomateParameter(param, value); };
-  ParamHost->OnReset = [this] { FProgramStore->ResetProgram(); };
+  ParamHost->OnBeginEdit = [this](TVSTParameter& param) { beginEdit(param.Index()); };
+  ParamHost->OnEndEdit = [this](TVSTParameter& param) { endEdit(param.Index()); };
+  ParamHost->OnReset = [this] { RunEditorLoad([this] { FProgramStore->ResetProgram(); }); };
   ParamHost->OnCopy = [this] { FProgramStore->CopyToSpare(); };
-  ParamHost->OnExchange = [this] { FProgramStore->ExchangeWithSpare(); };
+  ParamHost->OnExchange = [this] { RunEditorLoad([this] { FProgramStore->ExchangeWithSpare(); }); };
+}
+
+void TVSTEffectBase::RunEditorLoad(const std::function<void()>& load) {
+  struct TScope {
+    std::atomic<std::thread::id>& Thread;
+    const std::thread::id Previous;
+    ~TScope() { Thread.store(Previous); }
+  } scope{FEditorLoadThread, FEditorLoadThread.exchange(std::this_thread::get_id())};
+  load();
 }
 
 void TVSTEffectBase::ApplyHostSettings() {
@@ -124,6 +139,14 @@ VstInt32 TVSTEffectBase::PackUniqueId(const std::string& uniqueId) {
 }
 
 void TVSTEffectBase::AutomateParameter(TVSTParameter& param, float value) {
+  if (FEditorLoadThread.load() != std::this_thread::get_id()) {
+    setParameterAutomated(param.Index(), value);
+    return;
+  }
+  // Joins a gesture the user still has open on the parameter (a wheel burst) rather than
+  // beginning a second one.
+  TVSTEditGesture gesture;
+  gesture.Begin(param);
   setParameterAutomated(param.Index(), value);
 }
 

@@ -3,8 +3,11 @@
 // requests to TVSTEditorBase, which creates and owns the editor window.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/DAudioEffectX.h"
@@ -66,7 +69,8 @@ class TVSTEffectBase : public AudioEffectX {
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
 
-  // Sets a parameter as the host would and reports the change to the host (OnAutomate).
+  // Sets a parameter as the host would and reports the change to the host (OnAutomate). A
+  // change the editor's Xchg or Reset makes is reported inside a gesture of its own.
   void AutomateParameter(TVSTParameter& param, float value);
 
   TVSTDataModule* DataModule() const { return FDataModule.get(); }
@@ -77,6 +81,9 @@ class TVSTEffectBase : public AudioEffectX {
 
  private:
   void InstallParamHostHandlers();
+  // Runs the load of one of the editor's program buttons on this thread, so that each
+  // parameter it changes reaches the host as a gesture of the user's.
+  void RunEditorLoad(const std::function<void()>& load);
   void ApplyHostSettings();
   void DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames);
 
@@ -85,4 +92,7 @@ class TVSTEffectBase : public AudioEffectX {
   TVSTParameterHost* ParamHost;
   TVSTEffect* EffectProcessor;
   std::unique_ptr<TProgramStore> FProgramStore;
+  // The thread running an editor's program button; a host's load on another thread at the
+  // same time stays the host's, without gestures.
+  std::atomic<std::thread::id> FEditorLoadThread{};
 };

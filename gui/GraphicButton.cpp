@@ -64,9 +64,10 @@ void TGraphicButton::ShowIndex(int32_t index) {
 
 void TGraphicButton::ChangeIndex(int32_t index) {
   FAltItem = DefaultItem();
-  // While bound, the parameter decides: its change event brings the index back.
+  // While bound, the parameter decides: its change event brings the index back. The choice
+  // is one gesture to the host.
   if (TVSTParameter* param = BoundParam(ParamSrc()))
-    param->RequestValue(index);
+    param->EditValue(index);
   else
     ShowIndex(index);
 }

@@ -1,11 +1,19 @@
 #include "gui/GraphicKnob.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 
 #include "gui/Form.h"
 #include "gui/HubWatch.h"
+
+namespace {
+
+std::atomic<TGraphicKnob::TClock> InstalledClock{nullptr};
+
+}  // namespace
 
 TGraphicKnob::TGraphicKnob(TForm* parent) : TGraphicElement(parent) {
   SetBounds(Left(), Top(), 32, 32);
@@ -16,6 +24,15 @@ TGraphicKnob::~TGraphicKnob() {
   Unwatch(this, FParamSrc);
   Unwatch(this, FContainer);
   EndDrag();
+  FWheelEdit.End();
+}
+
+TGraphicKnob::TClock TGraphicKnob::SetClock(TClock clock) { return InstalledClock.exchange(clock); }
+
+int64_t TGraphicKnob::Now() {
+  if (const TClock clock = InstalledClock.load()) return clock();
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -65,15 +82,18 @@ void TGraphicKnob::Refit(bool redraw) {
 
 void TGraphicKnob::SetParamSrc(TVSTParameterSource* source) {
   if (source == ParamSrc()) return;
-  // A drag of the old parameter must not go on with the new one.
+  // A drag or wheel burst of the old parameter must not go on with the new one.
   EndDrag();
-  // Any thread: parameter events come from the host's automation and audio threads too.
+  FWheelEdit.End();
+  // Any thread: parameter events come from the host's automation and audio threads too. The
+  // source goes or rebinds on the window's thread, where the gestures end.
   Rewatch(this, FParamSrc, source, [this](void*, TGraphicNotifyEventType ev, int32_t) {
     switch (ev) {
       case gneDisposing:
         // Its hub is being torn down: no unregistering. A drag under way ends on the next
         // mouse event, which gives the cursor back.
         FParamSrc = nullptr;
+        EndGesturesOff(nullptr);
         break;
       case gneParamRangeChanged:
         ReadParam(kReadRange);
@@ -82,6 +102,7 @@ void TGraphicKnob::SetParamSrc(TVSTParameterSource* source) {
         ReadParam(kReadValue);
         break;
       case gneParamSourceChanged:
+        EndGesturesOff(ParamSrc() ? ParamSrc()->Param() : nullptr);
         ReadParam(kReadRange | kReadValue);
         break;
       default:
@@ -154,10 +175,12 @@ void TGraphicKnob::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
   TVSTParameter* partner = FSyncParamSrc ? FSyncParamSrc->Param() : nullptr;
   FSyncActive = (shift.Shift || shift.Alt) && partner && partner != param;
   if (shift.Double) {
-    param->RequestValue(param->DefValue());
-    if (FSyncActive) partner->RequestValue(param->DefValue());
+    param->EditValue(param->DefValue());
+    if (FSyncActive) partner->EditValue(param->DefValue());
     return;
   }
+  FDragEdit.Begin(*param);
+  if (FSyncActive) FPartnerEdit.Begin(*partner);
   FDragging = true;
   const TPoint client = Parent()->ScreenToClient(Parent()->CursorPos());
   FAnchor = {client.X - Left(), client.Y - Top()};
@@ -175,8 +198,8 @@ void TGraphicKnob::MouseMove(TShiftState shift, int32_t x, int32_t y) {
   if (!FDragging) return;
   TVSTParameterSource* source = ParamSrc();
   TVSTParameter* param = source ? source->Param() : nullptr;
-  if (!param) {
-    EndDrag();
+  if (!param || param != FDragEdit.Param()) {
+    EndDrag();  // the parameter went or changed under the drag
     return;
   }
   const int32_t delta = FLastY - y;  // up is positive
@@ -190,8 +213,8 @@ void TGraphicKnob::MouseMove(TShiftState shift, int32_t x, int32_t y) {
   const int64_t amount = shift.Right ? int64_t{RoundHalfEven(static_cast<double>(delta) / StepScaleH())} * StepSlow()
                                      : int64_t{RoundHalfEven(static_cast<double>(delta) / StepScaleV())} * StepFast();
   Request(*param, int64_t{Value()} + amount);
-  TVSTParameter* partner = FSyncActive && FSyncParamSrc ? FSyncParamSrc->Param() : nullptr;
-  if (partner) {
+  TVSTParameter* partner = FSyncParamSrc ? FSyncParamSrc->Param() : nullptr;
+  if (partner && partner == FPartnerEdit.Param()) {
     // Value has already followed the main parameter's change event.
     if (shift.Shift)
       Request(*partner, InvertSync() ? int64_t{RangeMax()} - Value() : int64_t{Value()});
@@ -215,7 +238,29 @@ void TGraphicKnob::MouseWheel(TShiftState shift, int32_t delta, int32_t, int32_t
   const int64_t total = int64_t{FWheelRest} + delta;
   const int64_t notches = total / kWheelNotch;
   FWheelRest = static_cast<int32_t>(total % kWheelNotch);
-  if (notches != 0) Request(*param, int64_t{Value()} + notches * (shift.Ctrl ? StepSlow() : StepFast()));
+  if (notches == 0) return;
+  // A burst of notches is one gesture; DeferredWork ends it when the wheel rests.
+  FWheelEdit.Begin(*param);
+  FLastNotchMs = Now();
+  Request(*param, int64_t{Value()} + notches * (shift.Ctrl ? StepSlow() : StepFast()));
+  if (TForm* form = Parent()) form->WakeForDeferredWork();
+}
+
+void TGraphicKnob::DeferredWork() {
+  TGraphicElement::DeferredWork();
+  if (!FWheelEdit.Param()) return;
+  if (Now() - FLastNotchMs >= kWheelPauseMs)
+    FWheelEdit.End();
+  else if (TForm* form = Parent())
+    form->WakeForDeferredWork();  // looks again a frame later
+}
+
+void TGraphicKnob::EndGesturesOff(TVSTParameter* param) {
+  if (FDragEdit.Param() != param) {
+    FDragEdit.End();
+    FPartnerEdit.End();
+  }
+  if (FWheelEdit.Param() != param) FWheelEdit.End();
 }
 
 void TGraphicKnob::WarpToAnchor() {
@@ -230,6 +275,8 @@ void TGraphicKnob::WarpToAnchor() {
 
 void TGraphicKnob::EndDrag() {
   FDragging = false;
+  FDragEdit.End();
+  FPartnerEdit.End();
   if (!FCursorHidden) return;
   FCursorHidden = false;
   if (TForm* form = Parent()) {

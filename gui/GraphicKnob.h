@@ -1,7 +1,8 @@
 // TGraphicKnob: the rotary control. It shows one frame of a filmstrip picture chosen from its
 // parameter's value, is turned by dragging vertically (the cursor hidden and held in place, so
 // the drag never runs out of screen), returns to the default on a double-click, and can drag a
-// partner parameter along with Shift or Alt held.
+// partner parameter along with Shift or Alt held. Each drag, double-click and burst of wheel
+// notches is one gesture to the host.
 #pragma once
 
 #include <atomic>
@@ -60,6 +61,14 @@ class TGraphicKnob : public TGraphicElement {
   void MouseWheel(TShiftState shift, int32_t delta, int32_t x, int32_t y) override;
   // The drag ends where it is, and the hidden cursor comes back.
   void MouseCaptureLost() override { EndDrag(); }
+  // Ends a wheel burst once the wheel has rested for kWheelPauseMs.
+  void DeferredWork() override;
+
+  // A wheel burst ends after this long without a notch.
+  static constexpr int64_t kWheelPauseMs = 450;
+  // Milliseconds of a steady clock; tests install their own (nullptr: the steady clock again).
+  using TClock = int64_t (*)();
+  static TClock SetClock(TClock clock);
 
  protected:
   void AdjustSize() override { Refit(false); }
@@ -74,8 +83,12 @@ class TGraphicKnob : public TGraphicElement {
   int32_t FrameIndex(int32_t imageCount) const;
   // Puts the cursor back where the drag began, telling the next move it was ours.
   void WarpToAnchor();
-  // Ends a drag, giving the cursor back at the anchor if the drag hid it.
+  // Ends a drag and its gestures, giving the cursor back at the anchor if the drag hid it.
   void EndDrag();
+  // The knob's parameter changed or went: its gestures on another parameter end now, while
+  // that one still exists (a drag under way stops at the next mouse event).
+  void EndGesturesOff(TVSTParameter* param);
+  static int64_t Now();
   static void Request(TVSTParameter& param, int64_t value);
 
   std::atomic<TGraphicContainer*> FContainer{nullptr};
@@ -98,4 +111,9 @@ class TGraphicKnob : public TGraphicElement {
   bool FIsTransparent = false;
   bool FInvertSync = false;
   int32_t FWheelRest = 0;  // wheel delta short of a whole notch, kept so fine wheels add up
+  // The host's gestures: the drag's, on the main parameter and the partner, and the wheel's.
+  TVSTEditGesture FDragEdit;
+  TVSTEditGesture FPartnerEdit;
+  TVSTEditGesture FWheelEdit;
+  int64_t FLastNotchMs = 0;
 };

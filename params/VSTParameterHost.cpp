@@ -141,8 +141,10 @@ double TVSTParameter::GetDefNormalizedValue() const {
   return static_cast<double>(DefValue() - minValue) / static_cast<double>(maxValue - minValue);
 }
 
+TVSTParameterHost* TVSTParameter::OwningHost() const { return FCollection ? FCollection->Owner() : nullptr; }
+
 TVSTParameterHost* TVSTParameter::AutomatingHost() const {
-  TVSTParameterHost* host = FCollection ? FCollection->Owner() : nullptr;
+  TVSTParameterHost* host = OwningHost();
   return host && host->OnAutomate ? host : nullptr;
 }
 
@@ -157,6 +159,40 @@ void TVSTParameter::RequestValue(int32_t value) {
 // Compared in the parameter's own steps: a value between two steps (a chunk we did not write)
 // reports the step it lands on, and only when that step differs from the current one.
 void TVSTParameter::RequestNormalizedValue(float value) { RequestValue(ValueOfNormalized(value)); }
+
+void TVSTParameter::BeginEdit() {
+  if (FOpenEdits++ > 0) return;
+  TVSTParameterHost* host = OwningHost();
+  if (host && host->OnBeginEdit) host->OnBeginEdit(*this);
+}
+
+void TVSTParameter::EndEdit() {
+  if (FOpenEdits == 0 || --FOpenEdits > 0) return;
+  TVSTParameterHost* host = OwningHost();
+  if (host && host->OnEndEdit) host->OnEndEdit(*this);
+}
+
+void TVSTParameter::EditValue(int32_t value) {
+  TVSTEditGesture gesture;
+  gesture.Begin(*this);
+  RequestValue(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TVSTEditGesture
+
+void TVSTEditGesture::Begin(TVSTParameter& param) {
+  if (&param == FParam) return;
+  End();
+  FParam = &param;
+  param.BeginEdit();
+}
+
+void TVSTEditGesture::End() {
+  TVSTParameter* param = FParam;
+  FParam = nullptr;
+  if (param) param->EndEdit();
+}
 
 // ---------------------------------------------------------------------------------------------
 // TVSTParameters
@@ -217,6 +253,11 @@ void TVSTParameterHost::ActivateParameters() {
     param.SetChangeEventsEnabled(true);
     if (param.OnParamChange) param.OnParamChange(param);
   }
+}
+
+void TVSTParameterHost::EndOpenEdits() {
+  for (int32_t i = 0; i < Parameters.Count(); ++i)
+    while (Parameters[i].Editing()) Parameters[i].EndEdit();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ using TVSTParamOnGetStrValue = std::function<TParamText(TVSTParameter& param)>;
 using TVSTParamOnGetRealValue = std::function<double(TVSTParameter& param)>;
 using TVSTOnParamChange = std::function<void(TVSTParameter& param)>;
 using TVSTOnAutomate = std::function<void(TVSTParameter& param, float value)>;
+using TVSTOnEdit = std::function<void(TVSTParameter& param)>;
 using TVSTOnGetChunk = std::function<void(void* data)>;
 using TVSTOnSetChunk = std::function<void(const void* data)>;
 using TVSTOnGetChunkSize = std::function<int32_t()>;
@@ -96,6 +97,17 @@ class TVSTParameter {
   // The program store's way in: the same for a normalised value.
   void RequestNormalizedValue(float value);
 
+  // The user's gestures on this parameter in the editor (a drag, a wheel burst, a button's
+  // load), so that hosts can record touch automation and undo each as one step. Gestures may
+  // overlap (a wheel burst still open when Xchg loads): the host hears OnBeginEdit when the
+  // first opens and OnEndEdit when the last closes. An end without a begin is ignored.
+  // Window's thread.
+  void BeginEdit();
+  void EndEdit();
+  bool Editing() const { return FOpenEdits > 0; }
+  // A change in one go (a double-click): a gesture around RequestValue.
+  void EditValue(int32_t value);
+
  private:
   float NormalizedOf(int32_t value) const;
   int32_t ValueOfNormalized(float value) const;
@@ -103,6 +115,7 @@ class TVSTParameter {
   void RecomputeRealValue();
   void RecomputeStrValue();
   TVSTParameterHost* AutomatingHost() const;
+  TVSTParameterHost* OwningHost() const;
 
   TVSTParameters* FCollection;
   const int32_t FIndex;
@@ -122,6 +135,25 @@ class TVSTParameter {
   static constexpr int64_t kNoPendingValue = INT64_MIN;
   std::atomic<int64_t> FPendingValue{kNoPendingValue};  // a value waiting for the writer at work
   std::atomic<bool> FWriting{false};                     // a thread is applying values
+  int32_t FOpenEdits = 0;                                // the editor's gestures under way
+};
+
+// One control's gesture on one parameter: Begin opens it (ending the one it held on another
+// parameter), End closes it once, and going ends it, so every begin gets its end.
+class TVSTEditGesture {
+ public:
+  TVSTEditGesture() = default;
+  ~TVSTEditGesture() { End(); }
+  TVSTEditGesture(const TVSTEditGesture&) = delete;
+  TVSTEditGesture& operator=(const TVSTEditGesture&) = delete;
+
+  void Begin(TVSTParameter& param);
+  void End();
+  // The parameter of the open gesture, or null.
+  TVSTParameter* Param() const { return FParam; }
+
+ private:
+  TVSTParameter* FParam = nullptr;
 };
 
 // The ordered collection of parameters; a parameter's position is the host's parameter index.
@@ -172,6 +204,9 @@ class TVSTParameterHost {
   int32_t ChunkParameterCount = 0;
 
   TVSTOnAutomate OnAutomate;
+  // Assigned by the plug-in object: the editor's gestures, passed on to the host.
+  TVSTOnEdit OnBeginEdit;
+  TVSTOnEdit OnEndEdit;
   TVSTOnGetChunk OnGetChunk;
   TVSTOnGetChunk OnGetDefaultChunk;
   TVSTOnSetChunk OnSetChunk;
@@ -198,6 +233,8 @@ class TVSTParameterHost {
 
   // Enables every parameter's change events and fires each one once, in index order.
   void ActivateParameters();
+  // Ends every gesture still open, so the host is left with none when the editor goes.
+  void EndOpenEdits();
 
  private:
   // Declared after Parameters, so it is destroyed first: listeners hear gneDisposing from the

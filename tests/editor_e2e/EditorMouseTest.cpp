@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/LittleEndian.h"
+#include "frame/DAEffectX.h"
 #include "host/EditorHostWindow.h"
 #include "host/PngFile.h"
 #include "tests/support/Expectations.h"
@@ -186,6 +187,19 @@ class EditorMouseTest : public PluginTest {
   }
   // The audioMasterAutomate calls of this test's instance.
   std::vector<host::HostCall> Notices() const { return host_.automation(plugin_->effect()); }
+  // Its gesture calls as "B0 A0 E0" (begin, automate, end, with the parameter index), a run of
+  // one parameter's notices written once: a real drag comes in as many moves as X makes of it.
+  std::string Gestures() const {
+    std::string text, last;
+    for (const host::HostCall& call : host_.gestures(plugin_->effect())) {
+      const char kind = call.opcode == audioMasterBeginEdit ? 'B' : call.opcode == audioMasterEndEdit ? 'E' : 'A';
+      const std::string token = kind + std::to_string(call.index);
+      if (kind == 'A' && token == last) continue;
+      text += (text.empty() ? "" : " ") + token;
+      last = token;
+    }
+    return text;
+  }
 
   std::unique_ptr<EditorHostWindow> editor_;
 };
@@ -281,6 +295,25 @@ TEST_F(EditorMouseTest, DoubleClickReturnsAKnobToItsDefaultWithOneNotice) {
   Input(MoveTo(CentreOf(kKnobs[kDrive])) + "click --repeat 2 --delay 80 1");
   EXPECT_FLOAT_EQ(plugin().parameter(kDrive), DefaultValue(kDrive));
   EXPECT_EQ(Notices().size(), 1u);
+}
+
+TEST_F(EditorMouseTest, DragDoubleClickAndExchangeReachTheHostAsBalancedGestures) {
+  const WindowPoint centre = CentreOf(kKnobs[kDrive]);
+  host_.clearCalls();
+  Input(MoveTo(centre) + "mousedown 1");
+  Input(MoveTo({centre.x, centre.y - 10}));
+  Input("mouseup 1");
+  EXPECT_EQ(Gestures(), "B0 A0 E0") << "a drag, press to release";
+
+  host_.clearCalls();
+  Input(MoveTo(CentreOf(kKnobs[kEq1Q])) + "click --repeat 2 --delay 80 1");
+  EXPECT_EQ(Gestures(), "B4 E4 B4 A4 E4") << "a double-click; its first click only touches the knob";
+
+  Input(MoveTo(CentreOf(kCopy)) + "click 1");
+  plugin().setParameter(kDrive, 0.1f);
+  host_.clearCalls();
+  Input(MoveTo(CentreOf(kXchg)) + "click 1");
+  EXPECT_EQ(Gestures(), "B0 A0 E0") << "Xchg brings Drive back, and only Drive";
 }
 
 TEST_F(EditorMouseTest, ModelPopupOpensAboveTheSelectorSortedAndPicksOnRelease) {

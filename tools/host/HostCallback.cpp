@@ -92,14 +92,23 @@ std::vector<HostCall> HostCallback::calls() const {
 }
 
 std::vector<HostCall> HostCallback::automation(const AEffect* effect) const {
+  return callsWith(effect, {audioMasterAutomate});
+}
+
+std::vector<HostCall> HostCallback::gestures(const AEffect* effect) const {
+  return callsWith(effect, {audioMasterAutomate, audioMasterBeginEdit, audioMasterEndEdit});
+}
+
+std::vector<HostCall> HostCallback::callsWith(const AEffect* effect, std::vector<VstInt32> opcodes) const {
   std::lock_guard<std::mutex> lock(registryMutex());
-  std::vector<HostCall> automated;
+  std::vector<HostCall> found;
   for (const HostCall& call : calls_) {
-    if (call.opcode == audioMasterAutomate && (effect == nullptr || call.effect == effect)) {
-      automated.push_back(call);
+    const bool wanted = std::find(opcodes.begin(), opcodes.end(), call.opcode) != opcodes.end();
+    if (wanted && (effect == nullptr || call.effect == effect)) {
+      found.push_back(call);
     }
   }
-  return automated;
+  return found;
 }
 
 void HostCallback::clearCalls() {

@@ -53,6 +53,8 @@ class HostCallback {
   std::vector<HostCall> calls() const;
   // The audioMasterAutomate calls of the effect (null: of every effect), oldest first.
   std::vector<HostCall> automation(const AEffect* effect) const;
+  // The same with the gestures around them (audioMasterBeginEdit, audioMasterEndEdit).
+  std::vector<HostCall> gestures(const AEffect* effect) const;
   // Long runs forget what was recorded now and then.
   void clearCalls();
 
@@ -69,6 +71,8 @@ class HostCallback {
                                         void* ptr, float opt);
   // Called with the registry locked: who answers for the record.
   static HostCallback* ownerOf(const AEffect* effect);
+  // The calls of the effect (null: of every effect) with one of these opcodes, oldest first.
+  std::vector<HostCall> callsWith(const AEffect* effect, std::vector<VstInt32> opcodes) const;
   // Called with the registry locked.
   VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt);
 
