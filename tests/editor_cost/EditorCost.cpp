@@ -6,7 +6,8 @@
 //
 //   scripts/wine-run --x11 editor_cost.exe KestrumArdentwerker.dll [--seconds S] [--moves N]
 //
-// --seconds sets each audio run and the idle run (10 by default), --moves the drag's steps (40).
+// --seconds sets each audio run and the idle run (10 by default), --moves the drag's steps (40),
+// --reopens the editor's open and close cycles while the audio thread plays (200).
 // The popup timer is checked in-process (the plug-in's code linked in), since only there its
 // system objects are counted. Figures are printed, never judged; the exit code is non-zero only
 // when something did not happen at all (no paint, no automation, a timer left running).
@@ -15,6 +16,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -118,11 +120,14 @@ struct AudioTimes {
   long long lateBlocks = 0;
 };
 
-// Plays blocks paced as a sound card paces them for the given time on a thread of its own,
-// every parameter set before each block, while the calling thread does uiWork(milliseconds).
-AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::function<void(int)>& uiWork) {
+// Plays blocks paced as a sound card paces them on a thread of its own, every parameter set
+// before each block, while the calling thread does uiWork: for the given time, or (untilDone)
+// until uiWork returns.
+AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::function<void(int)>& uiWork,
+                     bool untilDone = false) {
   const VstInt32 count = plugin.effect()->numParams;
   const long long blocks = std::max(1LL, std::llround(seconds * kSampleRate / kBlock));
+  std::atomic<bool> uiDone{false};
   AudioTimes times;
   times.setParameter.reserve(static_cast<size_t>(blocks * count));
   times.setParameters.reserve(static_cast<size_t>(blocks));
@@ -132,7 +137,7 @@ AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::fu
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     const std::chrono::duration<double> blockTime(kBlock / kSampleRate);
     const Clock::time_point start = Clock::now();
-    for (long long block = 0; block < blocks; ++block) {
+    for (long long block = 0; untilDone ? !uiDone.load() : block < blocks; ++block) {
       const double at = static_cast<double>(block) * blockTime.count();
       for (VstInt32 i = 0; i < kBlock; ++i) {
         const double phase = 2.0 * 3.141592653589793 * 220.0 * (at + i / kSampleRate);
@@ -160,8 +165,24 @@ AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::fu
     }
   });
   uiWork(static_cast<int>(std::lround(seconds * 1000)));
+  uiDone = true;
   audio.join();
   return times;
+}
+
+// The editor opened and closed again and again while the audio thread automates: opening
+// registers every control with the parameters' hubs, closing unregisters them, while the
+// audio thread's setParameter broadcasts on those hubs.
+AudioTimes PlayWhileReopening(PluginInstance& plugin, int cycles) {
+  return PlayPaced(
+      plugin, 1.0,
+      [&](int) {
+        for (int i = 0; i < cycles; ++i) {
+          EditorHostWindow editor(plugin);
+          editor.Pump(5);
+        }
+      },
+      true);
 }
 
 void PrintAudio(const char* title, const AudioTimes& times) {
@@ -287,6 +308,7 @@ struct Options {
   std::string plugin;
   double seconds = 10.0;
   int moves = 40;
+  int reopens = 200;  // open and close cycles of the editor while the audio thread automates
 };
 
 bool ReadOptions(int argc, char** argv, Options& options) {
@@ -296,12 +318,14 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.seconds = std::atof(argv[++i]);
     else if (arg == "--moves" && i + 1 < argc)
       options.moves = std::atoi(argv[++i]);
+    else if (arg == "--reopens" && i + 1 < argc)
+      options.reopens = std::atoi(argv[++i]);
     else if (options.plugin.empty() && arg.rfind("--", 0) != 0)
       options.plugin = arg;
     else
       return false;
   }
-  return !options.plugin.empty() && options.seconds > 0 && options.moves > 0;
+  return !options.plugin.empty() && options.seconds > 0 && options.moves > 0 && options.reopens > 0;
 }
 
 int Run(const Options& options) {
@@ -324,6 +348,8 @@ int Run(const Options& options) {
   // 1. The audio thread with the editor closed, then open and following the storm.
   const auto sleepFor = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const AudioTimes closed = PlayPaced(plugin, options.seconds, sleepFor);
+  Step("audio, editor opened and closed again and again");
+  const AudioTimes reopening = PlayWhileReopening(plugin, options.reopens);
   Step("opening the editor");
   EditorHostWindow editor(plugin);
   editor.Pump(1000);  // a first window on a fresh display takes its time
@@ -384,6 +410,9 @@ int Run(const Options& options) {
   PrintAudio("editor closed", closed);
   PrintAudio("editor open, thread away", unpumped);
   PrintAudio("editor open, painting", open);
+  PrintAudio("editor opening, closing", reopening);
+  std::printf("  (%d open and close cycles while the audio thread played %zu blocks)\n", options.reopens,
+              reopening.process.size());
   const Spread openSet = SpreadOf(open.setParameter);
   std::printf("  goal: setParameter's 99.9th percentile below %.0f us with the editor open: %.1f us (%s)\n",
               kSetParameterGoalUs, openSet.p999, openSet.p999 < kSetParameterGoalUs ? "met" : "MISSED");
@@ -406,7 +435,7 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: editor_cost PLUGIN.dll [--seconds S] [--moves N]\n");
+    std::fprintf(stderr, "usage: editor_cost PLUGIN.dll [--seconds S] [--moves N] [--reopens N]\n");
     return 2;
   }
   try {
