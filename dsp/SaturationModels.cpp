@@ -7,8 +7,8 @@
 // Each value is the exact 32-bit float of the model; the literals are the shortest decimals
 // that give it.
 const TSaturationModel ModelTable[ModelCount] = {
-    {"Classic",
-     {{"Bias Mix", 0.2053525f},
+    {{// model 0
+      {"Bias Mix", 0.2053525f},
       {"Bias Mix 2", 0.0102329f},
       {"Buffer Gain", -0.0288f},
       {"Const Bias", 0.9749897f},
@@ -18,8 +18,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -9.9264f},
       {"RMS Time", 0.0186f},
       {"Shift", 749.4109f}}},
-    {"Crisp",
-     {{"Bias Mix", 0.2859236f},
+    {{// model 1
+      {"Bias Mix", 0.2859236f},
       {"Bias Mix 2", 0.0166917f},
       {"Buffer Gain", -0.0288f},
       {"Const Bias", 0.0354813f},
@@ -29,8 +29,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -6.8304f},
       {"RMS Time", 0.1016f},
       {"Shift", 1116.8633f}}},
-    {"Hard",
-     {{"Bias Mix", 0.3527768f},
+    {{// model 2
+      {"Bias Mix", 0.3527768f},
       {"Bias Mix 2", 0.0172783f},
       {"Buffer Gain", -0.0912f},
       {"Const Bias", 0.5345644f},
@@ -40,8 +40,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -9.2256f},
       {"RMS Time", 0.15996f},
       {"Shift", 1451.3093f}}},
-    {"Magic Dust",
-     {{"Bias Mix", 0.4453998f},
+    {{// model 3
+      {"Bias Mix", 0.4453998f},
       {"Bias Mix 2", 0.0103217f},
       {"Buffer Gain", -0.1008f},
       {"Const Bias", 0.5432503f},
@@ -51,8 +51,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -7.8336f},
       {"RMS Time", 0.1774f},
       {"Shift", 1193.4384f}}},
-    {"Soft",
-     {{"Bias Mix", 0.3180534f},
+    {{// model 4
+      {"Bias Mix", 0.3180534f},
       {"Bias Mix 2", 0.0176299f},
       {"Buffer Gain", -0.0144f},
       {"Const Bias", 0.5888436f},
@@ -62,8 +62,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -6.2016f},
       {"RMS Time", 0.199f},
       {"Shift", 1259.8534f}}},
-    {"Solid",
-     {{"Bias Mix", 6e-07f},
+    {{// model 5
+      {"Bias Mix", 6e-07f},
       {"Bias Mix 2", 0.0165482f},
       {"Buffer Gain", -0.0096f},
       {"Const Bias", 0.691831f},
@@ -73,8 +73,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -6.0432f},
       {"RMS Time", 0.1324f},
       {"Shift", 1590.7429f}}},
-    {"Warm",
-     {{"Bias Mix", 0.541689f},
+    {{// model 6
+      {"Bias Mix", 0.541689f},
       {"Bias Mix 2", 0.0122321f},
       {"Buffer Gain", -0.0288f},
       {"Const Bias", 1e-05f},
@@ -84,8 +84,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -6.8352f},
       {"RMS Time", 0.0346f},
       {"Shift", 1184.2407f}}},
-    {"Tube 1",
-     {{"Bias Mix", 6e-07f},
+    {{// model 7
+      {"Bias Mix", 6e-07f},
       {"Bias Mix 2", 0.0151792f},
       {"Buffer Gain", 0.0f},
       {"Const Bias", 0.724436f},
@@ -95,8 +95,8 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Make-Up Gain", -6.1152f},
       {"RMS Time", 0.079f},
       {"Shift", 1005.5415f}}},
-    {"Tube 2",
-     {{"Bias Mix", 6e-07f},
+    {{// model 8
+      {"Bias Mix", 6e-07f},
       {"Bias Mix 2", 0.0165482f},
       {"Buffer Gain", 0.0f},
       {"Const Bias", 0.4255984f},
@@ -108,10 +108,7 @@ const TSaturationModel ModelTable[ModelCount] = {
       {"Shift", 1182.9326f}}},
 };
 
-std::string ModelName(int32_t modelIndex) {
-  const char* name = ModelTable[ClampModelIndex(modelIndex)].ModelName;
-  return std::string(name, std::find(name, name + kModelNameLength, '\0'));
-}
+std::string ModelName(int32_t modelIndex) { return SaturationModelNames::kNames[ClampModelIndex(modelIndex)]; }
 
 std::string SettingName(const TModelSetting& setting) {
   return std::string(setting.Name, std::find(setting.Name, setting.Name + kModelSettingNameLength, '\0'));

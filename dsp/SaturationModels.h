@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/SaturationModelNames.h"
+
 class TArdentwerker;
 
-constexpr int32_t kModelNameLength = 32;
 constexpr int32_t kModelSettingNameLength = 25;
 constexpr int32_t kModelSettingCount = 14;
 
@@ -18,17 +19,18 @@ struct TModelSetting {
   float Value;
 };
 
+// Row i of the table is model i, named SaturationModelNames::kNames[i].
 struct TSaturationModel {
-  char ModelName[kModelNameLength];
   TModelSetting Settings[kModelSettingCount];
 };
 
-constexpr int32_t ModelCount = 9;
-// In index order: "Classic", "Crisp", "Hard", "Magic Dust", "Soft", "Solid", "Warm", "Tube 1",
-// "Tube 2". Each model's used entries come first, in the alphabetical order of their names.
+constexpr int32_t ModelCount = SaturationModelNames::kCount;
+// In model-number order. Each model's used entries come first, in the alphabetical order of
+// their names.
 extern const TSaturationModel ModelTable[ModelCount];
 
-// Names are read up to the first zero character (a full-length name has none).
+// The clamped index's name. Setting names are read up to the first zero character (a
+// full-length name has none).
 std::string ModelName(int32_t modelIndex);
 std::string SettingName(const TModelSetting& setting);
 

@@ -72,7 +72,4 @@ const TRow kRows[] = {
 
 const int32_t kRowCount = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));
 
-const char* const kModelNames[kModelCount] = {"Classic", "Crisp", "Hard",   "Magic Dust", "Soft",
-                                              "Solid",   "Warm",  "Tube 1", "Tube 2"};
-
 }  // namespace EditorLayout

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+#include "common/SaturationModelNames.h"
+#include "effect/EditorSize.h"
+
 namespace EditorLayout {
 
-constexpr int32_t kClientWidth = 530;
-constexpr int32_t kClientHeight = 340;
+constexpr int32_t kClientWidth = kEditorWidth;
+constexpr int32_t kClientHeight = kEditorHeight;
 
 // What a row makes.
 enum class TKind {
@@ -42,7 +45,7 @@ extern const TRow kRows[];
 extern const int32_t kRowCount;
 
 // The saturation models in the selector's order: the index is the model number.
-extern const char* const kModelNames[];
-constexpr int32_t kModelCount = 9;
+inline constexpr const auto& kModelNames = SaturationModelNames::kNames;
+constexpr int32_t kModelCount = SaturationModelNames::kCount;
 
 }  // namespace EditorLayout

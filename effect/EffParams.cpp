@@ -6,6 +6,7 @@
 
 #include "common/ChunkLayout.h"
 #include "common/LittleEndian.h"
+#include "effect/EditorSize.h"
 #include "effect/EditorWindow.h"
 #include "effect/FactoryBank.h"
 #include "effect/ProcessDriver.h"
@@ -34,8 +35,8 @@ constexpr THostSettingsDesign kHostSettings = {
     /*InChannelCount*/ 2,
     /*OutChannelCount*/ 2,
     /*UniqueId*/ "KREP",
-    /*EditorWidth*/ 530,
-    /*EditorHeight*/ 340,
+    /*EditorWidth*/ kEditorWidth,
+    /*EditorHeight*/ kEditorHeight,
     /*DefaultProgramName*/ "Default",
     /*ProgramsAreChunks*/ true,
     /*ProgramCount*/ ChunkLayout::kProgramCount,

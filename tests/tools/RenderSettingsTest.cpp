@@ -119,5 +119,17 @@ TEST(RenderSettingsTest, WrongCommandLinesExitWithUsageBeforeLoadingAnything) {
   }
 }
 
+TEST(RenderSettingsTest, EveryCommandTakingAModelListsEachByNumberAndName) {
+  const std::vector<std::vector<std::string>> helps = {
+      {"render", "--help"}, {"editor", "--help"}, {"preset", "save", "--help"}};
+  for (const std::vector<std::string>& help : helps) {
+    std::ostringstream out, err;
+    ASSERT_EQ(runCommandLine("kestrum-host", allCommands(), help, out, err), kExitOk) << help[0];
+    for (std::size_t model = 0; model < modelNames().size(); ++model)
+      EXPECT_NE(out.str().find(std::to_string(model) + " " + modelNames()[model]), std::string::npos)
+          << help[0] << " " << model;
+  }
+}
+
 }  // namespace
 }  // namespace kestrum::cli

@@ -5,6 +5,7 @@
 
 #include "common/ChunkLayout.h"
 #include "common/LittleEndian.h"
+#include "common/SaturationModelNames.h"
 #include "frame/DAEffectX.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
@@ -91,9 +92,24 @@ float normalisedForDisplayUnits(const PluginInstance& plugin, VstInt32 index, co
 }  // namespace
 
 const std::vector<std::string>& modelNames() {
-  static const std::vector<std::string> names{"Classic", "Crisp", "Hard",   "Magic Dust", "Soft",
-                                              "Solid",   "Warm",  "Tube 1", "Tube 2"};
+  static const std::vector<std::string> names(SaturationModelNames::kNames,
+                                              SaturationModelNames::kNames + SaturationModelNames::kCount);
   return names;
+}
+
+std::string numberedModelNames() {
+  constexpr std::size_t kLineWidth = 80;
+  const std::vector<std::string>& names = modelNames();
+  std::string text, line;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string item = std::to_string(index) + " " + names[index] + (index + 1 < names.size() ? "," : "");
+    if (!line.empty() && line.size() + 1 + item.size() > kLineWidth) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + item;
+  }
+  return text + line;
 }
 
 int modelIndex(const std::string& indexOrName) {

@@ -14,6 +14,8 @@ namespace kestrum::cli {
 
 // The saturation models, by index.
 const std::vector<std::string>& modelNames();
+// "0 Classic, 1 Crisp, ...", broken into lines of at most 80 characters, for --help.
+std::string numberedModelNames();
 // A model by index ("7") or name (any case: "tube 1"); throws UsageError naming the choices.
 int modelIndex(const std::string& indexOrName);
 

@@ -211,10 +211,8 @@ Command editorCommand() {
       "size the editor asks for (effEditGetRect, effEditOpen). The window runs until it is\n"
       "closed, or for --after milliseconds; then effEditClose and effClose. effEditIdle is\n"
       "called 30 times a second unless --idle-hz says otherwise (0: never).\n"
-      "\n"
-      "--model takes a model 0-8 or its name (0 Classic, 1 Crisp, 2 Hard, 3 Magic Dust,\n"
-      "4 Soft, 5 Solid, 6 Warm, 7 Tube 1, 8 Tube 2); --param NAME=VALUE a normalised\n"
-      "value 0..1 or one in the parameter's display unit (\"Drive=6dB\").\n"
+      "\n" +
+      effectSettingsHelp() +
       "\n"
       "--audio plays the built-in demo through the effect on a thread of its own, in blocks\n"
       "of 512 frames at 44100 Hz paced like a sound card; --automate also sweeps every\n"

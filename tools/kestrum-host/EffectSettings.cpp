@@ -17,15 +17,25 @@ std::string sixDecimals(double value) {
   return text;
 }
 
+// "0-8": the model numbers.
+std::string modelRange() { return "0-" + std::to_string(modelNames().size() - 1); }
+
 }  // namespace
 
 std::vector<OptionSpec> effectSettingsOptions() {
   return {
       {"program", 0, "N|NAME", "select a program by index or by name (any case)"},
       {"preset", 0, "FILE", "load a preset file: .fxp into the current program, .fxb as the whole bank"},
-      {"model", 0, "N|NAME", "saturation model, 0-8 or by name (see below)"},
+      {"model", 0, "N|NAME", "saturation model, " + modelRange() + " or by name (see below)"},
       {"param", 0, "NAME=VALUE", "set a parameter (repeatable; see below)"},
   };
+}
+
+std::string effectSettingsHelp() {
+  return "--model takes a model " + modelRange() + " or its name:\n" + numberedModelNames() +
+         ";\n"
+         "--param NAME=VALUE a normalised value 0..1 or one in the parameter's display unit\n"
+         "(\"Drive=6dB\").\n";
 }
 
 EffectSettings readEffectSettings(const ParsedArguments& args) {

@@ -24,6 +24,9 @@ struct EffectSettings {
 // --program, --preset, --model and --param, as the commands' --help lists them.
 std::vector<OptionSpec> effectSettingsOptions();
 
+// The --help paragraph on --model (every model's number and name) and --param.
+std::string effectSettingsHelp();
+
 // Throws UsageError for a model or a parameter value that cannot be meant.
 EffectSettings readEffectSettings(const ParsedArguments& args);
 

@@ -114,10 +114,8 @@ Command saveCommand() {
       "writes what the effect hands out as its chunk. A file name ending in .fxb gets the\n"
       "whole bank ('FBCh', with the current program); any other gets the current program\n"
       "('FPCh', with its name).\n"
-      "\n"
-      "--model takes a model 0-8 or its name (0 Classic, 1 Crisp, 2 Hard, 3 Magic Dust,\n"
-      "4 Soft, 5 Solid, 6 Warm, 7 Tube 1, 8 Tube 2); --param NAME=VALUE a normalised\n"
-      "value 0..1 or one in the parameter's display unit (\"Drive=6dB\").\n";
+      "\n" +
+      effectSettingsHelp();
   command.options = {{"output", 'o', "FILE", "the preset file to write: .fxp for a program, .fxb for the bank"}};
   const std::vector<OptionSpec> settings = effectSettingsOptions();
   command.options.insert(command.options.end(), settings.begin(), settings.end());

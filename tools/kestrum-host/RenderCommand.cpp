@@ -9,6 +9,7 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "host/PluginSettings.h"
 #include "host/RecordText.h"
 #include "kestrum-host/Commands.h"
 #include "kestrum-host/DemoSignal.h"
@@ -159,9 +160,9 @@ Command renderCommand() {
       "whole bank), which also selects the program that was current when it was saved.\n"
       "A file for another plug-in or with a chunk of the wrong size is refused.\n"
       "\n"
-      "--model sets the saturation model kept in the current program's chunk:\n"
-      "0 Classic, 1 Crisp, 2 Hard, 3 Magic Dust, 4 Soft, 5 Solid, 6 Warm, 7 Tube 1,\n"
-      "8 Tube 2.\n"
+      "--model sets the saturation model kept in the current program's chunk:\n" +
+      numberedModelNames() +
+      ".\n"
       "\n"
       "A progress bar goes to standard error when it is a terminal and the input lasts\n"
       "10 seconds or more, or with --progress. A summary goes to standard output.\n";
