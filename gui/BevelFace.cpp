@@ -56,9 +56,7 @@ void DrawBevelFace(TBitmapCanvas& canvas, int32_t left, int32_t top, int32_t rig
 
   canvas.SetFont(face.Font);
   const TTextSize size = canvas.TextExtent(face.Text);
-  int32_t tx = (w - size.Width + 1) / 2;
-  if (face.Alignment == TAlignment::LeftJustify) tx = face.Border;
-  if (face.Alignment == TAlignment::RightJustify) tx = w - face.Border - size.Width;
+  const int32_t tx = AlignedTextLeft(face.Alignment, TCentring::Up, w, size.Width, face.Border);
   const int32_t ty = (h - size.Height) / 2;
   const int32_t clipLeft = x + face.Border - 1, clipRight = x + w - face.Border + 1;
   canvas.SetBrush({c, TBrushStyle::Clear});

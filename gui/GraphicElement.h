@@ -18,6 +18,23 @@ class TGraphicCanvas;
 
 enum class TAlignment { LeftJustify, RightJustify, Center };
 
+// Where a centred text's odd spare pixel goes: the value text keeps it on the right (Down),
+// the label and the bevel face on the left (Up), as their pictures have always shown.
+enum class TCentring { Down, Up };
+
+// The x at which a text textWidth wide starts in a box width wide, border pixels in from the
+// box's sides when justified left or right. A text wider than the box starts left of it when
+// centred or right-justified. Divisions truncate towards zero.
+inline int32_t AlignedTextLeft(TAlignment alignment, TCentring centring, int32_t width, int32_t textWidth,
+                               int32_t border) {
+  switch (alignment) {
+    case TAlignment::LeftJustify: return border;
+    case TAlignment::RightJustify: return width - border - textWidth;
+    case TAlignment::Center: break;
+  }
+  return (width - textWidth + (centring == TCentring::Up ? 1 : 0)) / 2;
+}
+
 // Rounds to the nearest integer, halves to even (the knob's frame choice, the bevel's colours).
 inline int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 

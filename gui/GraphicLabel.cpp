@@ -23,10 +23,7 @@ void TGraphicLabel::AdjustSize() {
 void TGraphicLabel::DrawTo(TLinearBitmap& bitmap) {
   TBitmapCanvas& surface = bitmap.Canvas();
   surface.SetFont(Font());
-  const int32_t width = surface.TextExtent(FCaption).Width;
-  int32_t x = 0;
-  if (FAlignment == TAlignment::RightJustify) x = Width() - width;
-  if (FAlignment == TAlignment::Center) x = (Width() - width + 1) / 2;
+  const int32_t x = AlignedTextLeft(FAlignment, TCentring::Up, Width(), surface.TextExtent(FCaption).Width, 0);
   surface.SetBrush({surface.Brush().Color, TBrushStyle::Clear});
   surface.TextRect(0, 0, Width(), Height(), x, 0, FCaption);
 }

@@ -44,9 +44,7 @@ void TGraphicText::DrawTo(TLinearBitmap& bitmap) {
   TBitmapCanvas& surface = bitmap.Canvas();
   surface.SetFont(Font());
   const TTextSize size = surface.TextExtent(text);
-  int32_t x = FBorder;
-  if (FAlignment == TAlignment::RightJustify) x = Width() - FBorder - size.Width;
-  if (FAlignment == TAlignment::Center) x = (Width() - size.Width) / 2;
+  const int32_t x = AlignedTextLeft(FAlignment, TCentring::Down, Width(), size.Width, FBorder);
   surface.SetBrush({surface.Brush().Color, TBrushStyle::Clear});
   surface.TextRect(FBorder, FBorder, Width() - FBorder, Height() - FBorder, x, (Height() - size.Height) / 2, text);
 }

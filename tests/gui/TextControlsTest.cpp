@@ -102,3 +102,22 @@ TEST(TextControls, ImageTakesTheWholePictureSizeAndDrawsAtItsOffsets) {
   image.DrawTo(bitmap);
   EXPECT_EQ(PixelAt(bitmap, 2, 1) & 0xFFFFFF, (12u << 16) | 4u);
 }
+
+TEST(TextControls, AlignedTextLeftJustifiesAndCentresWithEachRounding) {
+  struct Case {
+    TAlignment Alignment;
+    TCentring Centring;
+    int32_t Width, TextWidth, Border, Left;
+  };
+  const Case cases[] = {
+      {TAlignment::LeftJustify, TCentring::Up, 30, 10, 3, 3},
+      {TAlignment::RightJustify, TCentring::Down, 30, 10, 3, 17},
+      {TAlignment::Center, TCentring::Down, 30, 11, 3, 9},   // the border plays no part
+      {TAlignment::Center, TCentring::Up, 30, 11, 0, 10},
+      {TAlignment::Center, TCentring::Down, 30, 43, 0, -6},  // -13 / 2, truncated towards zero
+      {TAlignment::Center, TCentring::Up, 30, 42, 0, -5},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AlignedTextLeft(c.Alignment, c.Centring, c.Width, c.TextWidth, c.Border), c.Left)
+        << c.Width << " " << c.TextWidth;
+}
