@@ -6,10 +6,6 @@
 #include "common/PluginError.h"
 #include "gui/BitmapCanvas.h"
 
-std::atomic<TLinearBitmapTestAccess::TFailStep> TLinearBitmapTestAccess::FailNextCreation{
-    TLinearBitmapTestAccess::TFailStep::None};
-std::atomic<int32_t> TLinearBitmapTestAccess::Creations{0};
-
 std::atomic<int32_t>* TSystemObjectCount::Counts() {
   static std::atomic<int32_t> counts[static_cast<int>(TSystemObjectKind::Count)] = {};
   return counts;

@@ -4,7 +4,6 @@
 // are plain memory drawn on by a software surface. Nothing above the Canvas knows which.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -101,13 +100,4 @@ class TLinearBitmap {
   int32_t FClipTop = 0;
   int32_t FClipRight = -1;
   int32_t FClipBottom = -1;
-};
-
-// Seam for tests: makes the next pixel-store creation fail at a chosen step (the old bitmap
-// must survive it) and counts the stores made, so a test can tell that nothing was recreated.
-struct TLinearBitmapTestAccess {
-  // Natively every step fails as the memory allocation does.
-  enum class TFailStep { None, Context, Section, Select };
-  static std::atomic<TFailStep> FailNextCreation;  // consumed by the next creation
-  static std::atomic<int32_t> Creations;
 };

@@ -11,15 +11,11 @@
 TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) {
   TStore store;
   if (width == 0 || height == 0) return store;
-  using TFailStep = TLinearBitmapTestAccess::TFailStep;
-  const bool fail = TLinearBitmapTestAccess::FailNextCreation.exchange(TFailStep::None) != TFailStep::None;
   // No bigger than a DIB section could be.
   const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (!fail && count <= std::numeric_limits<int32_t>::max() / sizeof(TPixel))
-    store.Bits = new (std::nothrow) TPixel[count];
+  if (count <= std::numeric_limits<int32_t>::max() / sizeof(TPixel)) store.Bits = new (std::nothrow) TPixel[count];
   if (!store.Bits) throw EPluginError("Allocation of the pixels returned error in LinearBitmap");
   TSystemObjectCount::Made(TSystemObjectKind::Bitmap);
-  ++TLinearBitmapTestAccess::Creations;
   return store;
 }
 

@@ -27,10 +27,7 @@ void DeleteCounted(HGDIOBJ object, TSystemObjectKind kind) {
 TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) {
   TStore store;
   if (width == 0 || height == 0) return store;
-  using TFailStep = TLinearBitmapTestAccess::TFailStep;
-  const TFailStep fail = TLinearBitmapTestAccess::FailNextCreation.exchange(TFailStep::None);
-
-  const HDC dc = fail == TFailStep::Context ? nullptr : CreateCompatibleDC(nullptr);
+  const HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) throw EPluginError("CreateCompatibleDC (0) returned error in LinearBitmap");
   TSystemObjectCount::Made(TSystemObjectKind::DeviceContext);
 
@@ -44,8 +41,7 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const HBITMAP bitmap =
-      fail == TFailStep::Section ? nullptr : CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) {
     if (bitmap) DeleteObject(bitmap);
     DeleteCounted(dc);
@@ -53,13 +49,12 @@ TLinearBitmap::TStore TLinearBitmap::CreateStore(int32_t width, int32_t height) 
   }
   TSystemObjectCount::Made(TSystemObjectKind::Bitmap);
 
-  const HGDIOBJ replaced = fail == TFailStep::Select ? nullptr : SelectObject(dc, bitmap);
+  const HGDIOBJ replaced = SelectObject(dc, bitmap);
   if (!replaced || replaced == HGDI_ERROR) {
     DeleteCounted(dc);
     DeleteCounted(bitmap, TSystemObjectKind::Bitmap);
     throw EPluginError("SelectObject () returned error in LinearBitmap");
   }
-  ++TLinearBitmapTestAccess::Creations;
   store.Dc = dc;
   store.Bitmap = bitmap;
   store.Bits = static_cast<TPixel*>(bits);

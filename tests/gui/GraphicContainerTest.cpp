@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/GraphicContainer.h"
+#include "gui/SystemObjectCount.h"
 #include "tests/gui/PictureFiles.h"
 #include "tests/gui/Pixels.h"
 
@@ -86,7 +87,7 @@ TEST(GraphicContainer, NewPictureRedrawsTheBuiltBitmapAtItsSize) {
 TEST(GraphicContainer, ConcurrentFirstUsersBuildOneBitmap) {
   TGraphicContainer container;
   container.SetPicture(PictureOf(MakeJpeg(440, 264, false, false, Colours)));
-  const int32_t creationsBefore = TLinearBitmapTestAccess::Creations.load();
+  const int32_t bitmapsBefore = TSystemObjectCount::Live(TSystemObjectKind::Bitmap);
   std::atomic<bool> go{false};
   std::vector<TLinearBitmap*> seen(6, nullptr);
   std::vector<std::thread> users;
@@ -97,6 +98,6 @@ TEST(GraphicContainer, ConcurrentFirstUsersBuildOneBitmap) {
     });
   go = true;
   for (std::thread& user : users) user.join();
-  EXPECT_EQ(TLinearBitmapTestAccess::Creations.load() - creationsBefore, 1);
+  EXPECT_EQ(TSystemObjectCount::Live(TSystemObjectKind::Bitmap) - bitmapsBefore, 1) << "one kept, none leaked";
   for (TLinearBitmap* bitmap : seen) EXPECT_EQ(bitmap, seen[0]);
 }

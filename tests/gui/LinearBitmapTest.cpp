@@ -12,8 +12,19 @@
 #include "gui/BitmapCanvas.h"
 #include "gui/LinearBitmap.h"
 #include "tests/gui/Pixels.h"
+#if defined(_WIN32)
+#include "tests/gui/PixelStoreFaults.h"
+#endif
 
 namespace {
+
+#if defined(_WIN32)
+using TFailStep = TPixelStoreFaults::TStep;
+void FailNextCreation(TFailStep step) { TPixelStoreFaults::FailNext = step; }
+#else
+enum class TFailStep { None };  // natively nothing is diverted
+void FailNextCreation(TFailStep) {}
+#endif
 
 struct TClip {
   int32_t OriginX, OriginY, Left, Top, Right, Bottom;
@@ -66,6 +77,13 @@ TClip RandomClip(std::mt19937& random, int32_t width, int32_t height) {
   const int32_t left = in(-4, width), top = in(-4, height);
   return {in(-12, 12), in(-12, 12), left, top, in(left - 1, width + 4), in(top - 1, height + 4)};
 }
+
+// Each way a creation can fail: the step refused, the size asked for, the error raised.
+struct TCreationFailure {
+  TFailStep Step;
+  int32_t Width, Height;
+  std::string Message;
+};
 
 }  // namespace
 
@@ -158,15 +176,13 @@ TEST(LinearBitmap, AnEmptyBitmapHasNoPixelsAndDrawsNothing) {
 TEST(LinearBitmap, SetSizeMakesPixelsOnlyForANewSizeAndResetsTheClip) {
   TLinearBitmap bitmap(8, 4);
   bitmap.SetClip(3, 3, 1, 1, 2, 2);
-  const int32_t made = TLinearBitmapTestAccess::Creations;
   TPixel* const bits = bitmap.GetBits();
   bitmap.SetSize(8, 4);
-  EXPECT_EQ(TLinearBitmapTestAccess::Creations, made);
-  EXPECT_EQ(bitmap.GetBits(), bits);
+  EXPECT_EQ(bitmap.GetBits(), bits);  // new pixels are made before the old go: a new address
   EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{8, 4, 3, 3, 1, 1, 2, 2}));
 
   bitmap.SetSize(5, 9);
-  EXPECT_EQ(TLinearBitmapTestAccess::Creations, made + 1);
+  EXPECT_NE(bitmap.GetBits(), bits);
   EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{5, 9, 0, 0, 0, 0, 4, 8}));
 
   bitmap.SetSize(0, 0);
@@ -175,28 +191,28 @@ TEST(LinearBitmap, SetSizeMakesPixelsOnlyForANewSizeAndResetsTheClip) {
 }
 
 TEST(LinearBitmap, AFailedCreationKeepsTheOldBitmapAndLeavesNothingBehind) {
-  using TFailStep = TLinearBitmapTestAccess::TFailStep;
 #if defined(_WIN32)
-  const std::pair<TFailStep, std::string> failures[] = {
-      {TFailStep::Context, "CreateCompatibleDC (0) returned error in LinearBitmap"},
-      {TFailStep::Section, "CreateDIBSection () returned error in LinearBitmap"},
-      {TFailStep::Select, "SelectObject () returned error in LinearBitmap"}};
+  const TCreationFailure failures[] = {
+      {TFailStep::Context, 7, 3, "CreateCompatibleDC (0) returned error in LinearBitmap"},
+      {TFailStep::Section, 7, 3, "CreateDIBSection () returned error in LinearBitmap"},
+      {TFailStep::Select, 7, 3, "SelectObject () returned error in LinearBitmap"}};
 #else
-  const std::pair<TFailStep, std::string> failures[] = {
-      {TFailStep::Section, "Allocation of the pixels returned error in LinearBitmap"}};
+  // Natively only a size beyond what a DIB section could hold is refused.
+  const TCreationFailure failures[] = {
+      {TFailStep::None, 1 << 16, 1 << 15, "Allocation of the pixels returned error in LinearBitmap"}};
 #endif
   TLinearBitmap bitmap(6, 3);
   FillWith(bitmap, 0x00ABCDEF);
   const TPixel* const bits = bitmap.GetBits();
   const int32_t contexts = TSystemObjectCount::Live(TSystemObjectKind::DeviceContext);
   const int32_t bitmaps = TSystemObjectCount::Live(TSystemObjectKind::Bitmap);
-  for (const auto& failure : failures) {
-    TLinearBitmapTestAccess::FailNextCreation = failure.first;
+  for (const TCreationFailure& failure : failures) {
+    FailNextCreation(failure.Step);
     try {
-      bitmap.SetSize(7, 3);
-      ADD_FAILURE() << "no error for " << failure.second;
+      bitmap.SetSize(failure.Width, failure.Height);
+      ADD_FAILURE() << "no error for " << failure.Message;
     } catch (const EPluginError& error) {
-      EXPECT_EQ(error.Message(), failure.second);
+      EXPECT_EQ(error.Message(), failure.Message);
     }
     EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{6, 3, 0, 0, 0, 0, 5, 2}));
     EXPECT_EQ(bitmap.GetBits(), bits);
@@ -208,6 +224,6 @@ TEST(LinearBitmap, AFailedCreationKeepsTheOldBitmapAndLeavesNothingBehind) {
   bitmap.Canvas().FillRect(0, 0, 1, 1);
   bitmap.SetSize(7, 3);
   EXPECT_EQ(bitmap.Width(), 7);
-  TLinearBitmapTestAccess::FailNextCreation = failures[0].first;
-  EXPECT_THROW(TLinearBitmap(2, 2), EPluginError);
+  FailNextCreation(failures[0].Step);
+  EXPECT_THROW(TLinearBitmap(failures[0].Width, failures[0].Height), EPluginError);
 }
