@@ -15,17 +15,17 @@
 #include "gui/GraphicKnob.h"
 #include "tests/editor/OpenEditor.h"
 #include "tests/gui/Pixels.h"
+#include "tests/support/EditorLayoutRows.h"
 
 namespace {
 
 using namespace EditorLayout;
+using namespace kestrum::editor_layout;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStormTime = std::chrono::seconds(2);
 constexpr VstInt32 kBlock = 512;
 constexpr int32_t kProgramCount = 24;
-// Where the model list opens above its button: the top of the first of its 21-pixel rows.
-constexpr int32_t kSelectorX = 436, kSelectorY = 246, kPopupTop = 47, kPopupRow = 21;
 
 class EditorStormTest : public OpenEditorTest {
  protected:
@@ -48,17 +48,18 @@ class EditorStormTest : public OpenEditorTest {
   // A drag of a few pixels up or down, with the move the system makes when the knob puts the
   // cursor back.
   void DragKnob(const TRow& knob, int32_t pixels) {
-    const int32_t x = knob.Left + knob.Width / 2, y = knob.Top + knob.Height / 2;
+    const int32_t x = CentreX(knob), y = CentreY(knob);
     Screen().MouseDown(TMouseButton::Left, {}, x, y);
     Screen().MouseMove({}, x, y - pixels);
     Screen().MouseMove({}, x, y);
     Screen().MouseUp(TMouseButton::Left, {}, x, y);
   }
   void ChooseModel(int32_t row) {
-    Screen().MouseDown(TMouseButton::Left, {}, kSelectorX, kSelectorY);
-    const int32_t y = kPopupTop + row * kPopupRow + kPopupRow / 2;
-    Screen().MouseMove({}, kSelectorX, y);
-    Screen().MouseUp(TMouseButton::Left, {}, kSelectorX, y);
+    const TRow& selector = Row("ButtonModel");
+    const int32_t x = CentreX(selector), y = PopupTop() + row * kPopupRow + kPopupRow / 2;
+    Screen().MouseDown(TMouseButton::Left, {}, x, CentreY(selector));
+    Screen().MouseMove({}, x, y);
+    Screen().MouseUp(TMouseButton::Left, {}, x, y);
   }
   // What the window's thread does with its queue: the posted messages, then the paint.
   void HandleMessages() {

@@ -8,10 +8,12 @@
 
 #include "gui/GraphicKnob.h"
 #include "tests/editor/OpenEditor.h"
+#include "tests/support/EditorLayoutRows.h"
 
 namespace {
 
 using namespace EditorLayout;
+using namespace kestrum::editor_layout;
 
 class EditorWindowTest : public OpenEditorTest {
  protected:
@@ -23,6 +25,7 @@ class EditorWindowTest : public OpenEditorTest {
     Screen().MouseDown(TMouseButton::Left, {}, x, y);
     Screen().MouseUp(TMouseButton::Left, {}, x, y);
   }
+  void Click(const TRow& button) { Click(CentreX(button), CentreY(button)); }
   float HostValue(const char* name) { return record->getParameter(record, Param(name).Index()); }
   int32_t ShownModel() {
     Screen().DeliverPosted();
@@ -63,10 +66,12 @@ TEST_F(EditorWindowTest, DraggingAKnobReportsEachChangeToTheHost) {
   TVSTParameter& drive = Param("Drive");
   drive.RequestValue(500000);
   host.clearCalls();
-  Screen().MouseDown(TMouseButton::Left, {}, 400, 73);
-  Screen().MouseMove({}, 400, 63);
-  Screen().MouseMove({}, 400, 73);  // the system's move after the cursor was put back
-  Screen().MouseUp(TMouseButton::Left, {}, 400, 73);
+  const TRow& knob = RowOf(TKind::Knob, "Drive");
+  const int32_t x = CentreX(knob), y = CentreY(knob);
+  Screen().MouseDown(TMouseButton::Left, {}, x, y);
+  Screen().MouseMove({}, x, y - 10);
+  Screen().MouseMove({}, x, y);  // the system's move after the cursor was put back
+  Screen().MouseUp(TMouseButton::Left, {}, x, y);
   EXPECT_EQ(drive.CurValue(), 510000);
   EXPECT_FLOAT_EQ(HostValue("Drive"), 0.51f);
   EXPECT_EQ(host.automation(nullptr).size(), 1u);
@@ -75,14 +80,16 @@ TEST_F(EditorWindowTest, DraggingAKnobReportsEachChangeToTheHost) {
 TEST_F(EditorWindowTest, ModelSelectorChoosesByNameAndFollowsLoadedChunks) {
   EXPECT_EQ(ShownModel(), 0);
   // The popup lists the names in order above the button: "Tube 2" is the eighth of nine rows.
-  Screen().MouseDown(TMouseButton::Left, {}, 436, 246);
+  const TRow& selector = Row("ButtonModel");
+  const int32_t x = CentreX(selector), tube2 = PopupTop() + 7 * kPopupRow + kPopupRow / 2;
+  Screen().MouseDown(TMouseButton::Left, {}, x, CentreY(selector));
   TGraphicList* popup = window->ModelSelector().Popup();
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->Top(), 236 - 189);
+  EXPECT_EQ(popup->Top(), selector.Top - 189);
   EXPECT_EQ(popup->Height(), 189);
   EXPECT_FALSE(popup->Scrolling());
-  Screen().MouseMove({}, 436, 47 + 7 * 21 + 10);
-  Screen().MouseUp(TMouseButton::Left, {}, 436, 47 + 7 * 21 + 10);
+  Screen().MouseMove({}, x, tube2);
+  Screen().MouseUp(TMouseButton::Left, {}, x, tube2);
   EXPECT_EQ(params->ModelIndex(), 8);
   EXPECT_EQ(window->ModelSelector().ItemIndex(), 8);
 
@@ -97,18 +104,19 @@ TEST_F(EditorWindowTest, ModelSelectorChoosesByNameAndFollowsLoadedChunks) {
 TEST_F(EditorWindowTest, ProgramButtonsCopyAndExchangeTheSettings) {
   TVSTParameter& gain = Param("Out Gain");
   const int32_t before = gain.CurValue();
-  Click(318, 300);  // "Copy"
+  Click(Row("ButtonCpy"));
   gain.RequestValue(before + 100000);
-  Click(271, 300);  // "Xchg": the copy comes back
+  Click(Row("ButtonXchg"));  // the copy comes back
   EXPECT_EQ(gain.CurValue(), before);
-  Click(271, 300);  // and goes again
+  Click(Row("ButtonXchg"));  // and goes again
   EXPECT_EQ(gain.CurValue(), before + 100000);
-  Click(365, 300);  // "Reset": the program as it was stored
+  Click(Row("ButtonReset"));  // the program as it was stored
   EXPECT_EQ(gain.CurValue(), before);
 }
 
 TEST_F(EditorWindowTest, TheTopRightCornerShowsTheInformationPanelAndAPressHidesIt) {
-  Screen().MouseDown(TMouseButton::Right, {}, 520, 10);
+  const TRow& corner = Row("GraphicImage2");
+  Screen().MouseDown(TMouseButton::Right, {}, CentreX(corner), CentreY(corner));
   TGraphicImage& panel = window->InfoPanel();
   EXPECT_TRUE(panel.Visible());
   EXPECT_EQ(panel.Left(), 0);

@@ -4,8 +4,6 @@
 // the screen shows. A failed picture probe keeps the screen as <test name>.png beside the suite.
 //
 //   editor_mouse_tests KestrumArdentwerker.dll, run by scripts/wine-run --x11 from the build dir.
-#include <windows.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "frame/DAEffectX.h"
 #include "host/EditorHostWindow.h"
 #include "host/PngFile.h"
+#include "tests/support/EditorLayoutRows.h"
 #include "tests/support/Expectations.h"
 #include "tests/support/PluginUnderTest.h"
 #include "tests/win32/WindowTestSupport.h"
@@ -36,20 +35,24 @@ struct Area {
   int x, y, width, height;
 };
 
-constexpr Area kClient{0, 0, 530, 340};
+// Where the editor's layout table puts a control.
+Area AreaOf(const editor_layout::TRow& row) { return {row.Left, row.Top, row.Width, row.Height}; }
+Area AreaOf(const char* name) { return AreaOf(editor_layout::Row(name)); }
+Area KnobOf(VstInt32 index) { return AreaOf(editor_layout::RowOf(editor_layout::TKind::Knob, kParameters[index].name)); }
+
+const Area kClient = AreaOf("GraphicCanvas1");
 // The knobs in parameter order.
-constexpr Area kKnobs[kParameterCount] = {
-    {368, 41, 65, 65},  {404, 148, 65, 65}, {308, 44, 44, 44}, {308, 116, 44, 44}, {308, 188, 44, 44},
-    {68, 44, 44, 44},   {68, 116, 44, 44},  {68, 188, 44, 44}, {128, 44, 44, 44},  {128, 116, 44, 44},
-    {128, 188, 44, 44}, {188, 44, 44, 44},  {188, 116, 44, 44}, {188, 188, 44, 44}, {248, 44, 44, 44},
-    {248, 116, 44, 44}, {248, 188, 44, 44}, {440, 41, 65, 65}};
+const Area kKnobs[kParameterCount] = {KnobOf(0),  KnobOf(1),  KnobOf(2),  KnobOf(3),  KnobOf(4),  KnobOf(5),
+                                      KnobOf(6),  KnobOf(7),  KnobOf(8),  KnobOf(9),  KnobOf(10), KnobOf(11),
+                                      KnobOf(12), KnobOf(13), KnobOf(14), KnobOf(15), KnobOf(16), KnobOf(17)};
 constexpr int kBigKnob = 65;
 constexpr VstInt32 kEq1Q = 4;
-constexpr Area kSelector{384, 236, 105, 21};
-constexpr int kPopupRow = 21;
-constexpr Area kPopup{384, 236 - 9 * kPopupRow, 105, 9 * kPopupRow};
-constexpr Area kXchg{248, 292, 47, 18}, kCopy{295, 292, 47, 18}, kReset{342, 292, 47, 18};
-constexpr WindowPoint kInfoCorner{520, 10};
+const Area kSelector = AreaOf("ButtonModel");
+using editor_layout::kPopupRow;
+const Area kPopup{kSelector.x, editor_layout::PopupTop(), kSelector.width, EditorLayout::kModelCount * kPopupRow};
+const Area kXchg = AreaOf("ButtonXchg"), kCopy = AreaOf("ButtonCpy"), kReset = AreaOf("ButtonReset");
+const WindowPoint kInfoCorner{editor_layout::CentreX(editor_layout::Row("GraphicImage2")),
+                              editor_layout::CentreY(editor_layout::Row("GraphicImage2"))};
 constexpr int kInfoPanelHeight = 280;
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 
@@ -63,9 +66,13 @@ float DefaultValue(VstInt32 index) {
   return static_cast<float>((kDefaults[index] - min) / (kRangeMax - min));
 }
 
-// A big knob's readout lies right under it; a small one's is 4 pixels wider on each side.
+// The readout of the knob at that place.
 Area ReadoutOf(const Area& knob) {
-  return knob.width == kBigKnob ? Area{knob.x, knob.y + 67, 65, 17} : Area{knob.x - 4, knob.y + 48, 53, 17};
+  using editor_layout::TKind;
+  const editor_layout::TRow& row = editor_layout::FindRow("knob", [&](const editor_layout::TRow& r) {
+    return r.Kind == TKind::Knob && r.Left == knob.x && r.Top == knob.y;
+  });
+  return AreaOf(editor_layout::RowOf(TKind::ValueText, row.Param));
 }
 // A knob's turning centre, also the centre of a button.
 WindowPoint CentreOf(const Area& area) { return {area.x + area.width / 2, area.y + area.height / 2}; }

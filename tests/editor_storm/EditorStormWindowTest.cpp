@@ -3,8 +3,6 @@
 // third loads chunks and programs, and the user drags knobs with a real mouse, for a minute
 // (KESTRUM_STORM_SECONDS sets another length). Afterwards the window must show exactly what a
 // freshly opened editor shows for the same state: no update was lost on the way.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +17,7 @@
 #include "host/EditorHostWindow.h"
 #include "host/PngFile.h"
 #include "tests/support/PluginUnderTest.h"
+#include "tests/support/EditorLayoutRows.h"
 #include "tests/win32/WindowTestSupport.h"
 
 namespace kestrum::suite {
@@ -30,10 +29,15 @@ using host::WindowPoint;
 constexpr VstInt32 kBlock = 512;
 constexpr double kRate = 44100.0;
 
-// The knobs' centres in the editor's client area: the three big ones, then the 44-pixel ones.
-const WindowPoint kKnobCentres[] = {{400, 73}, {472, 73}, {436, 180}, {330, 66}, {330, 138}, {330, 210},
-                                    {90, 66},  {90, 138}, {90, 210},  {150, 66}, {150, 138}, {150, 210},
-                                    {210, 66}, {210, 138}, {210, 210}, {270, 66}, {270, 138}, {270, 210}};
+// The knobs' centres in the editor's client area, in the layout's order.
+std::vector<WindowPoint> KnobCentres() {
+  std::vector<WindowPoint> centres;
+  for (int i = 0; i < EditorLayout::kRowCount; ++i) {
+    const EditorLayout::TRow& row = EditorLayout::kRows[i];
+    if (row.Kind == EditorLayout::TKind::Knob) centres.push_back({editor_layout::CentreX(row), editor_layout::CentreY(row)});
+  }
+  return centres;
+}
 
 double StormSeconds() {
   const char* text = std::getenv("KESTRUM_STORM_SECONDS");
@@ -41,7 +45,7 @@ double StormSeconds() {
   return seconds > 0 ? seconds : 60.0;
 }
 
-class EditorStormTest : public PluginTest {
+class EditorStormWindowTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
@@ -59,11 +63,11 @@ class EditorStormTest : public PluginTest {
     return window.CaptureClient();
   }
   static void Save(const std::vector<std::uint32_t>& pixels, const char* path) {
-    host::WritePng(path, 530, 340, pixels);
+    host::WritePng(path, EditorLayout::kClientWidth, EditorLayout::kClientHeight, pixels);
   }
 };
 
-TEST_F(EditorStormTest, EveryUpdateReachesTheWindowThroughAStorm) {
+TEST_F(EditorStormWindowTest, EveryUpdateReachesTheWindowThroughAStorm) {
   std::vector<std::vector<std::uint8_t>> chunks;
   for (VstInt32 program : {2, 7, 15}) {
     plugin().setProgram(program);
@@ -119,12 +123,13 @@ TEST_F(EditorStormTest, EveryUpdateReachesTheWindowThroughAStorm) {
   // The user: drags on knobs with a real mouse, the window's thread pumping between moves.
   const WindowPoint origin = window->ClientOrigin();
   std::mt19937 random(4);
-  std::uniform_int_distribution<size_t> knob(0, sizeof kKnobCentres / sizeof kKnobCentres[0] - 1);
+  const std::vector<WindowPoint> knobCentres = KnobCentres();
+  std::uniform_int_distribution<size_t> knob(0, knobCentres.size() - 1);
   std::uniform_int_distribution<int> step(-12, 12);
   long drags = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   while (std::chrono::steady_clock::now() < end) {
-    const WindowPoint at = kKnobCentres[knob(random)];
+    const WindowPoint at = knobCentres[knob(random)];
     const std::string place = std::to_string(origin.x + at.x) + " " + std::to_string(origin.y + at.y);
     window_test::RunXdotool("mousemove " + place + " mousedown 1");
     window->Pump(30);

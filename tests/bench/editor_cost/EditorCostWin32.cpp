@@ -36,6 +36,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "kestrum-host/LiveAudio.h"
+#include "tests/support/EditorLayoutRows.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -52,7 +53,11 @@ constexpr double kSweepSeconds = 10.0;
 constexpr double kSetParameterGoalUs = 50.0;
 constexpr int kRepaints = 200;
 // Where the Drive knob turns and the model selector opens, in editor pixels.
-constexpr WindowPoint kDriveCentre{400, 73}, kSelectorCentre{436, 246};
+WindowPoint CentreOf(const kestrum::editor_layout::TRow& row) {
+  return {kestrum::editor_layout::CentreX(row), kestrum::editor_layout::CentreY(row)};
+}
+const WindowPoint kDriveCentre = CentreOf(kestrum::editor_layout::RowOf(kestrum::editor_layout::TKind::Knob, "Drive"));
+const WindowPoint kSelectorCentre = CentreOf(kestrum::editor_layout::Row("ButtonModel"));
 constexpr int kDragStep = 3;  // pixels per move, up and down in turn
 
 // What the run is doing, for a person watching it: each step takes seconds.

@@ -28,6 +28,7 @@
 #include "host/EditorHostWindow.h"
 #include "host/PluginInstance.h"
 #include "host/PngFile.h"
+#include "tests/support/EditorLayoutRows.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -45,10 +46,14 @@ constexpr VstInt32 kDrive = 0;
 constexpr VstInt32 kAutomated[] = {0, 1, 3, 14};
 // Long enough for a new editor to be painted at least once.
 constexpr int kPaintMs = 30;
+namespace layout = kestrum::editor_layout;
 // The model selector, pressed inside (its popup opens above it while the button is held).
-constexpr WindowPoint kModelSelector{384 + 50, 236 + 10};
+const WindowPoint kModelSelector{layout::CentreX(layout::Row("ButtonModel")), layout::CentreY(layout::Row("ButtonModel"))};
 // Drive's knob with its readout under it.
-constexpr int kDriveLeft = 368, kDriveTop = 41, kDriveWidth = 65, kDriveHeight = 84;
+const layout::TRow& kDriveKnob = layout::RowOf(layout::TKind::Knob, "Drive");
+const layout::TRow& kDriveReadout = layout::RowOf(layout::TKind::ValueText, "Drive");
+const int kDriveLeft = kDriveKnob.Left, kDriveTop = kDriveKnob.Top, kDriveWidth = kDriveKnob.Width,
+          kDriveHeight = kDriveReadout.Top + kDriveReadout.Height - kDriveKnob.Top;
 
 constexpr int kKinds = static_cast<int>(TSystemObjectKind::Count);
 const char* const kKindNames[kKinds] = {"device contexts", "bitmaps", "pens", "brushes",
