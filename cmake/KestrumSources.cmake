@@ -54,7 +54,7 @@ set(KESTRUM_WIN32_SOURCES
   common/LocaleWin32.cpp
   gui/LinearBitmapWin32.cpp
   gui/VCLTimerWin32.cpp
-  gui/GdiCanvas.cpp
+  gui/GdiCanvasWin32.cpp
   gui/FormBackendWin32.cpp
 )
 
