@@ -90,11 +90,15 @@ void SetUpProgramButton(TGraphicButton& button, const TRow& row) {
 TFormEditor::TFormEditor(TSysWindow parent, TEffectDataModule& skin) : TForm(parent, kClientWidth, kClientHeight) {
   SetCaption(kCaption);
   OnMessage = [this](uint32_t message, intptr_t, intptr_t) { OnFormMessage(message); };
+  OnDeferredWork = [this] {
+    if (FModelSyncWanted.exchange(false)) ShowModel();
+  };
   Build(skin);
 }
 
 TFormEditor::~TFormEditor() {
   OnMessage = nullptr;
+  OnDeferredWork = nullptr;
   // Parameter events may arrive from the audio thread until every source has left its
   // parameter; unbinding waits for an event under way.
   FHostProxy.SetHost(nullptr);
@@ -215,7 +219,11 @@ void TFormEditor::ShowInfoPanel() {
 }
 
 void TFormEditor::OnFormMessage(uint32_t message) {
-  if (message != kModelSyncMessage || !FModelWord) return;
+  if (message == kModelSyncMessage) ShowModel();
+}
+
+void TFormEditor::ShowModel() {
+  if (!FModelWord) return;
   // Shows the model without reporting it as the user's choice: it is applied already.
   FModelSelector->SetItemIndex(FModelWord->load(std::memory_order_acquire));
 }
@@ -228,7 +236,12 @@ void TFormEditor::Invalidate() { InvalidateRect(0, 0, Width(), Height()); }
 
 void TFormEditor::SetParamHost(TVSTParameterHost* host) { FHostProxy.SetHost(host); }
 
-void TFormEditor::PostModelSync() { PostMessage(kModelSyncMessage, 0, 0); }
+void TFormEditor::PostModelSync() {
+  if (PostMessage(kModelSyncMessage, 0, 0)) return;
+  // A full queue refused it: the wake-up, which is tried again every frame, brings it instead.
+  FModelSyncWanted = true;
+  WakeForDeferredWork();
+}
 
 TControl* TFormEditor::Control(const std::string& name) const {
   if (name == kRows[0].Name) return FCanvas.get();

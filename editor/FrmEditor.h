@@ -55,6 +55,8 @@ class TFormEditor : public TForm, public TEditorWindow {
   void ProgramAction(EditorLayout::TProgramAction action);
   void ShowInfoPanel();
   void OnFormMessage(uint32_t message);
+  // Window's thread: the selector shows the chunk's model.
+  void ShowModel();
 
   TVSTParameterHostProxy FHostProxy;
   // One source per parameter shown, shared by its knob and readout.
@@ -66,4 +68,5 @@ class TFormEditor : public TForm, public TEditorWindow {
   TGraphicImage* FInfoPanel = nullptr;
   TGraphicContainer* FInfoPicture = nullptr;
   const std::atomic<int32_t>* FModelWord = nullptr;
+  std::atomic<bool> FModelSyncWanted{false};  // a model-sync message could not be posted
 };

@@ -190,4 +190,5 @@ void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr
   for (TControl* control : controls)
     if (std::find(form.FControls.begin(), form.FControls.end(), control) != form.FControls.end())
       control->DeferredWork();
+  if (form.OnDeferredWork) form.OnDeferredWork();
 }

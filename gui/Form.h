@@ -38,6 +38,8 @@ class TForm {
   // Answers false when it could not be posted (no window, a full message queue).
   bool PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
   std::function<void(uint32_t message, intptr_t wParam, intptr_t lParam)> OnMessage;
+  // Runs on the window's thread with every wake-up, after the controls' DeferredWork.
+  std::function<void()> OnDeferredWork;
   // Any thread, never waiting and never calling the system: asks the window's thread to run
   // every control's DeferredWork soon. A waker thread of the form's own looks for requests a
   // frame's time apart and posts one message for all of them, so the audio thread pays only an

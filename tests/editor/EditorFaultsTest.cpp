@@ -39,8 +39,9 @@ TEST_F(OpenEditorTest, AFailedOpenLeavesNoWindowBehind) {
 }
 
 // Automation from another thread only leaves a mark; the wake-up that brings it to the screen
-// may be refused by a full queue, and must then be posted again on a later frame.
-TEST_F(OpenEditorTest, ARefusedWakeUpIsPostedAgain) {
+// may be refused by a full queue, and must then be posted again on a later frame. So must a
+// loaded chunk's model reach the selector when its message is refused.
+TEST_F(OpenEditorTest, RefusedPostsAreMadeGoodOnALaterFrame) {
   OpenEditor();
   Screen().DeliverPosted();
   window->Update();  // nothing left waiting for paint: the next redraw asks afresh
@@ -58,6 +59,17 @@ TEST_F(OpenEditorTest, ARefusedWakeUpIsPostedAgain) {
   EXPECT_EQ(Screen().RefusedPostsLeft(), 0) << "the queue never refused a post";
   EXPECT_GT(delivered, 0) << "no wake-up came after the refused one";
   EXPECT_FALSE(Screen().TakeInvalidated().empty()) << "the knob was not redrawn";
+
+  Screen().RefusePosts(1);
+  Dispatch(effSetProgram, 0, nullptr, 0.0f, 7);  // another model
+  ASSERT_NE(params->ModelIndex(), window->ModelSelector().ItemIndex());
+  for (const auto end = std::chrono::steady_clock::now() + 2s;
+       window->ModelSelector().ItemIndex() != params->ModelIndex() && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(5ms);
+    Screen().DeliverPosted();
+  }
+  EXPECT_EQ(Screen().RefusedPostsLeft(), 0);
+  EXPECT_EQ(window->ModelSelector().ItemIndex(), params->ModelIndex()) << "the selector missed the model";
 }
 
 }  // namespace
