@@ -4,6 +4,7 @@
 #include <new>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -263,4 +264,43 @@ TEST_F(EffectRecordTest, VersionOneHostCalls) {
   EXPECT_EQ(last.index, 1);
   EXPECT_EQ(last.value, 1);
   EXPECT_EQ(last.effect, effect);
+}
+
+// The record as hosts of either word size lay it out: 32-bit hosts read the 144-byte record
+// with 4-byte pointers, 64-bit hosts the 192-byte one with every pointer-sized field 8-aligned.
+TEST(EffectRecordLayout, FieldsSitWhereHostsOfThisWordSizeReadThem) {
+  struct TField {
+    const char* Name;
+    size_t Offset, Offset32, Offset64;
+  };
+  const TField fields[] = {
+      {"magic", offsetof(AEffect, magic), 0, 0},
+      {"dispatcher", offsetof(AEffect, dispatcher), 4, 8},
+      {"process", offsetof(AEffect, process), 8, 16},
+      {"setParameter", offsetof(AEffect, setParameter), 12, 24},
+      {"getParameter", offsetof(AEffect, getParameter), 16, 32},
+      {"numPrograms", offsetof(AEffect, numPrograms), 20, 40},
+      {"numParams", offsetof(AEffect, numParams), 24, 44},
+      {"numInputs", offsetof(AEffect, numInputs), 28, 48},
+      {"numOutputs", offsetof(AEffect, numOutputs), 32, 52},
+      {"flags", offsetof(AEffect, flags), 36, 56},
+      {"resvd1", offsetof(AEffect, resvd1), 40, 64},
+      {"resvd2", offsetof(AEffect, resvd2), 44, 72},
+      {"initialDelay", offsetof(AEffect, initialDelay), 48, 80},
+      {"realQualities", offsetof(AEffect, realQualities), 52, 84},
+      {"offQualities", offsetof(AEffect, offQualities), 56, 88},
+      {"ioRatio", offsetof(AEffect, ioRatio), 60, 92},
+      {"object", offsetof(AEffect, object), 64, 96},
+      {"user", offsetof(AEffect, user), 68, 104},
+      {"uniqueID", offsetof(AEffect, uniqueID), 72, 112},
+      {"version", offsetof(AEffect, version), 76, 116},
+      {"processReplacing", offsetof(AEffect, processReplacing), 80, 120},
+      {"future", offsetof(AEffect, future), 84, 128},
+  };
+  const bool wide = sizeof(void*) == 8;
+  for (const TField& field : fields) EXPECT_EQ(field.Offset, wide ? field.Offset64 : field.Offset32) << field.Name;
+  EXPECT_EQ(sizeof(AEffect), wide ? 192u : 144u);
+  EXPECT_EQ(sizeof(VstIntPtr), sizeof(void*));
+  // The editor's rectangle is four 16-bit fields whatever the word size.
+  EXPECT_EQ(sizeof(ERect), 8u);
 }

@@ -57,8 +57,13 @@ void* findSymbol(void* module, const char* name) {
 void closeModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
 const std::vector<std::string>& entryNames() {
+#if defined(_WIN64)
+  // 64-bit hosts look for VSTPluginMain first, as plug-ins for them export it.
+  static const std::vector<std::string> names{"VSTPluginMain", "main"};
+#else
   // Plug-ins for 32-bit Windows hosts export their entry as "main" (through a .def file).
   static const std::vector<std::string> names{"main", "VSTPluginMain"};
+#endif
   return names;
 }
 

@@ -1,0 +1,6 @@
+# Cross-compiles for 64-bit Windows with MinGW-w64 (posix thread model).
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(KESTRUM_MINGW_TRIPLE x86_64-w64-mingw32)
+set(KESTRUM_MINGW_DEPS mingw64)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRUM_MINGW_TRIPLE KESTRUM_MINGW_DEPS)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
