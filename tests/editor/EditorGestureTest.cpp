@@ -11,13 +11,21 @@
 #include "frame/DAEffectX.h"
 #include "gui/GraphicKnob.h"
 #include "tests/editor/OpenEditor.h"
+#include "tests/support/EditorLayoutRows.h"
 
 namespace {
 
 constexpr int32_t kDrive = 0, kOutGain = 1, kEq1Q = 4;
-constexpr int32_t kDriveX = 400, kDriveY = 73;  // the "Drive" knob's centre
-constexpr int32_t kEq1QX = 330, kEq1QY = 210;
-constexpr int32_t kXchgX = 271, kCopyX = 318, kResetX = 365, kButtonY = 300;
+// Where the layout puts the knobs and program buttons the rows press.
+namespace layout = kestrum::editor_layout;
+const int32_t kDriveX = layout::CentreX(layout::RowOf(layout::TKind::Knob, "Drive"));
+const int32_t kDriveY = layout::CentreY(layout::RowOf(layout::TKind::Knob, "Drive"));
+const int32_t kEq1QX = layout::CentreX(layout::RowOf(layout::TKind::Knob, "EQ 1 Q"));
+const int32_t kEq1QY = layout::CentreY(layout::RowOf(layout::TKind::Knob, "EQ 1 Q"));
+const int32_t kXchgX = layout::CentreX(layout::Row("ButtonXchg"));
+const int32_t kCopyX = layout::CentreX(layout::Row("ButtonCpy"));
+const int32_t kResetX = layout::CentreX(layout::Row("ButtonReset"));
+const int32_t kButtonY = layout::CentreY(layout::Row("ButtonXchg"));
 
 int64_t FakeNow = 0;
 int64_t FakeClock() { return FakeNow; }
