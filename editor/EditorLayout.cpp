@@ -27,7 +27,7 @@ const TRow kRows[] = {
     Knob("GraphicKnob1", 368, 41, 65, TSkinPicture::KnobImage, "Drive", 1000),
     Text("GraphicText1", 368, 108, 65, "Drive"),
     {"ButtonModel", TKind::ModelSelector, 384, 236, 105, 21, None, nullptr, 0, nullptr, TProgramAction::None},
-    {"GraphicLabel6", TKind::Label, 248, 317, 77, 17, None, nullptr, 0, "Version 1.0", TProgramAction::None},
+    {"GraphicLabel6", TKind::Label, 248, 317, 77, 17, None, nullptr, 0, "Version " KESTRUM_VERSION_TEXT, TProgramAction::None},
     Knob("GraphicKnob13", 308, 44, 44, TSkinPicture::RedKnob, "EQ 1 Freq", 1200),
     Text("GraphicText13", 304, 92, 53, "EQ 1 Freq"),
     Knob("GraphicKnob14", 308, 116, 44, TSkinPicture::RedKnob, "EQ 1 Gain", 1000),

@@ -6,6 +6,7 @@
 
 #include "common/ChunkLayout.h"
 #include "common/LittleEndian.h"
+#include "common/VendorCalls.h"
 #include "effect/EditorSize.h"
 #include "effect/EditorWindow.h"
 #include "effect/FactoryBank.h"
@@ -264,6 +265,7 @@ void TEffParameters::BindEffectProcessor() {
   processor.OnDestroy = [this](void* s) { EffectProcessorDestroy(s); };
   processor.OnCreateEditor = [this](TSysWindow w) { return EffectProcessorCreateEditor(w); };
   processor.OnEditorClosed = [this](void* s) { EffectProcessorEditorClosed(s); };
+  processor.OnVendorCall = [this](int32_t index, intptr_t value) { return EffectProcessorVendorCall(index, value); };
   processor.HasEditor = kHasEditor;
 }
 
@@ -306,6 +308,12 @@ void TEffParameters::EffectProcessorNewSamplingFrequency(void*) {
 
 void TEffParameters::EffectProcessorNewBlockSize(void*) {
   if (FDriver) FDriver->SetBlockSize(FParamHost->BlockSize());
+}
+
+intptr_t TEffParameters::EffectProcessorVendorCall(int32_t index, intptr_t value) {
+  if (index != VendorCalls::kFixNoiseSeed || !FDriver) return 0;
+  FDriver->FixNoiseSeed(static_cast<uint32_t>(value));
+  return 1;
 }
 
 void TEffParameters::EffectProcessorClear(void*) {

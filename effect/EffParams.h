@@ -84,6 +84,8 @@ class TEffParameters : public TVSTDataModule {
   void EffectProcessorNewSamplingFrequency(void* sender);
   void EffectProcessorNewBlockSize(void* sender);
   void EffectProcessorClear(void* sender);
+  // Our own vendor-specific calls (common/VendorCalls.h); 0 for any other.
+  intptr_t EffectProcessorVendorCall(int32_t index, intptr_t value);
   std::unique_ptr<TEditorForm> EffectProcessorCreateEditor(TSysWindow sysWindow);
   void EffectProcessorEditorClosed(void* sender);
 

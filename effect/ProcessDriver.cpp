@@ -118,6 +118,12 @@ void TProcessDriver::SetSampleRate(int32_t sampleRate) {
   FSilentFrames = 0;
 }
 
+void TProcessDriver::FixNoiseSeed(uint32_t seed) {
+  TWriteGuard guard(FStateLock);
+  FReducerL->SetSeed(seed);
+  FReducerR->SetSeed(~seed);
+}
+
 void TProcessDriver::SetBlockSize(int32_t blockSize) {
   TWriteGuard guard(FStateLock);
   AllocateScratch(blockSize);

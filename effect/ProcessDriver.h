@@ -37,6 +37,8 @@ class TProcessDriver {
   void Clear();
   void SetSampleRate(int32_t sampleRate);
   void SetBlockSize(int32_t blockSize);
+  // Seeds the noise from seed instead of the time of day, the two channels differently.
+  void FixNoiseSeed(uint32_t seed);
 
   // Audio thread; never allocates, never waits. Two inputs, two outputs; or one source for
   // both outputs (mono). replacing: overwrite the outputs, else add to them. Blocks longer

@@ -226,6 +226,10 @@ VstInt32 TVSTEffectBase::setChunk(void* data, VstInt32 byteSize, bool isPreset) 
 
 void TVSTEffectBase::suspend() { EffectProcessor->DoClear(); }
 
+VstIntPtr TVSTEffectBase::vendorSpecific(VstInt32 index, VstIntPtr value, void*, float) {
+  return EffectProcessor->DoVendorCall(index, value);
+}
+
 void TVSTEffectBase::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
   DoProcess(inputs, outputs, false, sampleFrames);
 }

@@ -66,6 +66,7 @@ class TVSTEffectBase : public AudioEffectX {
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   void suspend() override;
+  VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
 

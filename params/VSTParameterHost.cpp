@@ -337,3 +337,7 @@ std::unique_ptr<TEditorForm> TVSTEffect::DoCreateEditor(TSysWindow sysWindow) {
 }
 
 int32_t TVSTEffect::GetDelay() { return OnDelayGet ? OnDelayGet() : 0; }
+
+intptr_t TVSTEffect::DoVendorCall(int32_t index, intptr_t value) {
+  return OnVendorCall ? OnVendorCall(index, value) : 0;
+}

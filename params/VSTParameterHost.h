@@ -259,6 +259,8 @@ using PVSTEffectOnProcessRecord = TVSTEffectOnProcessRecord*;
 using TVSTEffectOnProcess = std::function<void(TVSTEffect& effect, PVSTEffectOnProcessRecord record)>;
 using TVSTEffectOnCreateEditor = std::function<std::unique_ptr<TEditorForm>(TSysWindow sysWindow)>;
 using TVSTOnDelayGet = std::function<int32_t()>;
+// A vendor-specific call: answers what the frame returns to the host (0 for a call not taken).
+using TVSTOnVendorCall = std::function<intptr_t(int32_t index, intptr_t value)>;
 
 // The processing events component: the frame asks it to process, clear, report latency and
 // create the editor window; it fires the data module's handlers. It also turns the parameter
@@ -281,6 +283,7 @@ class TVSTEffect {
   TVSTEffectOnCreateEditor OnCreateEditor;
   TVSTOnDelayGet OnDelayGet;
   TNotifyEvent OnEditorClosed;
+  TVSTOnVendorCall OnVendorCall;
   bool HasEditor = false;
 
   TVSTParameterHost* VSTParamHost() const { return FVSTParamHost.load(std::memory_order_acquire); }
@@ -298,6 +301,7 @@ class TVSTEffect {
   void DoClear();
   std::unique_ptr<TEditorForm> DoCreateEditor(TSysWindow sysWindow);
   int32_t GetDelay();
+  intptr_t DoVendorCall(int32_t index, intptr_t value);
 
  private:
   void HostNotification(TGraphicNotifyEventType ev);

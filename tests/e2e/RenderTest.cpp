@@ -196,6 +196,21 @@ TEST_F(RenderCommandTest, RendersTheDemoWithSettingsAndWritesTheDryInputToo) {
   EXPECT_NEAR(drySound.peak(0.0, 500.0), 0.5f, 1e-3f) << "the demo peaks at -6 dBFS";
 }
 
+TEST_F(RenderCommandTest, ANoiseSeedMakesRendersRepeatSampleForSample) {
+  // Without a seed the noise floor comes from the time of day; renders a moment apart differ.
+  const auto renderWith = [&](const std::string& name, std::vector<std::string> seed) {
+    const std::string output = file(name);
+    std::vector<std::string> args{"--seconds", "0.3", "-o", output};
+    args.insert(args.end(), seed.begin(), seed.end());
+    const RunResult run = runRender(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return readSound(output).samples;
+  };
+  const std::vector<float> first = renderWith("seeded-1.wav", {"--noise-seed", "7"});
+  EXPECT_EQ(renderWith("seeded-2.wav", {"--noise-seed", "7"}), first);
+  EXPECT_NE(renderWith("other-seed.wav", {"--noise-seed", "8"}), first);
+}
+
 TEST_F(RenderCommandTest, AFailedSettingLeavesNoOutputFile) {
   const std::string output = file("refused.wav");
   for (const std::vector<std::string>& setting :

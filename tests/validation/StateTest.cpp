@@ -151,10 +151,11 @@ TEST(StateTest, ProgramChunkSavedLoadedAndSavedAgainIsTheSame) {
 }
 
 TEST(StateTest, ChunksAnEarlierVersionSavedLoadAsTheyWere) {
-  // Projects hold these bytes (written by version 1.0.0): whatever changes inside, they must load
-  // to the same values, display texts, names and models, and save back unchanged.
+  // Projects hold these bytes (written by version 1.0.0, and by both Windows builds of 1.0):
+  // whatever changes inside, and whichever build loads them, they must load to the same values,
+  // display texts, names and models, and save back unchanged.
   const std::vector<SavedChunk> chunks = savedChunks();
-  ASSERT_EQ(chunks.size(), 2u) << "tests/data/saved-state.txt";
+  ASSERT_EQ(chunks.size(), 4u) << "tests/data/saved-state.txt";
   for (const SavedChunk& saved : chunks) {
     Plugin plugin;
     plugin.open();

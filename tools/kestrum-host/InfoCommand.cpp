@@ -7,7 +7,10 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "host/RecordText.h"
+#include "host/HostError.h"
+#include "host/PluginSettings.h"
 #include "kestrum-host/Commands.h"
+#include "kestrum-host/EffectSettings.h"
 
 namespace kestrum::cli {
 namespace {
@@ -75,6 +78,17 @@ void printPrograms(const host::PluginInstance& plugin, VstInt32 count, std::ostr
   out << table.render("  ");
 }
 
+// Our plug-in keeps the current program's model in its chunk; other plug-ins have no such line.
+void printModel(const host::PluginInstance& plugin, std::ostream& out) {
+  int model = 0;
+  try {
+    model = currentModel(plugin);
+  } catch (const host::HostError&) {
+    return;
+  }
+  out << "\nModel " << model << " '" << modelNames()[static_cast<size_t>(model)] << "'\n";
+}
+
 int runInfo(const ParsedArguments& args, std::ostream& out, std::ostream& err) {
   const long long version = args.integer("host-version", host::kDefaultHostVersion);
   const std::string& path = args.operands().front();
@@ -85,10 +99,13 @@ int runInfo(const ParsedArguments& args, std::ostream& out, std::ostream& err) {
   plugin.open();
 
   const AEffect& effect = *plugin.effect();
-  out << "Plug-in  " << library.path() << " (entry '" << library.entryName() << "')\n\n";
+  out << "Plug-in  " << library.path() << " (entry '" << library.entryName() << "')\n";
+  applyEffectSettings(plugin, readEffectSettings(args), out);
+  out << "\n";
   printRecord(effect, out);
   printParameters(plugin, listedCount(effect.numParams, "numParams", err), out);
   printPrograms(plugin, listedCount(effect.numPrograms, "numPrograms", err), out);
+  printModel(plugin, out);
   plugin.close();
   return kExitOk;
 }
@@ -103,11 +120,14 @@ Command infoCommand() {
   command.description =
       "Loads the plug-in, creates one effect through its entry, opens it and prints the\n"
       "record's fields, every parameter (name, display text, label, value) and every\n"
-      "program name, then closes the effect.\n";
+      "program name, then closes the effect. With --program, --preset, --model or\n"
+      "--param it first sets the effect as render does, and shows it so set.\n";
   command.options = {
       {"host-version", 0, "N",
        "answer audioMasterVersion with N (default " + std::to_string(host::kDefaultHostVersion) + ")"},
   };
+  const std::vector<OptionSpec> effect = effectSettingsOptions();
+  command.options.insert(command.options.end(), effect.begin(), effect.end());
   command.minOperands = 1;
   command.maxOperands = 1;
   command.run = runInfo;

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "common/VendorCalls.h"
+#include "frame/DAEffectX.h"
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
@@ -69,6 +71,14 @@ std::optional<ProgressBar> progressBarFor(const RenderSettings& settings, const 
   return std::nullopt;
 }
 
+// Our plug-in answers its own vendor-specific call; another plug-in would render differently
+// every time, so it is an error rather than a warning.
+void fixNoiseSeed(host::PluginInstance& plugin, uint32_t seed) {
+  if (plugin.dispatch(effVendorSpecific, VendorCalls::kFixNoiseSeed, static_cast<VstIntPtr>(seed)) != 1) {
+    throw UsageError("--noise-seed: the plug-in does not take a noise seed (only Kestrum Ardentwerker does)");
+  }
+}
+
 int runRender(const ParsedArguments& args, std::ostream& out, std::ostream& err) {
   const RenderSettings settings = readRenderSettings(args);
   // Wrong output names fail here, before the plug-in is loaded.
@@ -96,6 +106,10 @@ int runRender(const ParsedArguments& args, std::ostream& out, std::ostream& err)
 
   prepareEffect(plugin, plan);
   applyEffectSettings(plugin, settings.effect, out);
+  if (settings.noiseSeed) {
+    fixNoiseSeed(plugin, *settings.noiseSeed);
+    out << labelledLine("Noise", "seeded with " + std::to_string(*settings.noiseSeed));
+  }
 
   const int fileRate = static_cast<int>(plan.sampleRate);
   SoundFileWriter output(settings.outputPath, fileRate, settings.sampleFormat);
@@ -165,7 +179,11 @@ Command renderCommand() {
       ".\n"
       "\n"
       "A progress bar goes to standard error when it is a terminal and the input lasts\n"
-      "10 seconds or more, or with --progress. A summary goes to standard output.\n";
+      "10 seconds or more, or with --progress. A summary goes to standard output.\n"
+      "\n"
+      "The effect adds a noise floor about 120 dB down, seeded from the time of day, so\n"
+      "two renders differ by about 1e-6. --noise-seed N fixes the seed: renders of the\n"
+      "same input and settings then agree sample for sample, even between builds.\n";
   command.options = renderOptions();
   command.minOperands = 1;
   command.maxOperands = 1;

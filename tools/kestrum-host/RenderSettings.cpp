@@ -39,6 +39,7 @@ std::vector<OptionSpec> renderOptions() {
                                    std::to_string(kDemoSampleRate) + ")"},
       {"tail", 0, "FRAMES", "silence run through after the input (default: one block)"},
       {"seconds", 0, "S", "length of the built-in demo (default " + std::to_string(static_cast<int>(kDemoDefaultSeconds)) + ")"},
+      {"noise-seed", 0, "N", "seed the effect's noise floor with N: renders repeat sample for sample"},
       {"progress", 0, "", "show a progress bar even when standard error is not a terminal"},
   };
   options.insert(options.end(), running.begin(), running.end());
@@ -65,6 +66,9 @@ RenderSettings readRenderSettings(const ParsedArguments& args) {
   }
   settings.demoSeconds = args.seconds("seconds", kDemoDefaultSeconds, kMaxDemoSeconds);
   settings.forceProgress = args.has("progress");
+  if (args.has("noise-seed")) {
+    settings.noiseSeed = static_cast<uint32_t>(args.integerIn("noise-seed", 0, 0, 0xFFFFFFFFll));
+  }
   return settings;
 }
 

@@ -2,6 +2,7 @@
 // plug-in is touched.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct RenderSettings {
   long long tailFrames = kDefaultBlockSize;  // default: one block
   double demoSeconds = 0.0;                 // the demo's length
   bool forceProgress = false;
+  std::optional<uint32_t> noiseSeed;  // default: the effect seeds its noise from the time of day
 };
 
 // The render command's options, as its --help lists them.
