@@ -97,6 +97,8 @@ TFormEditor::TFormEditor(TSysWindow parent, TEffectDataModule& skin) : TForm(par
 }
 
 TFormEditor::~TFormEditor() {
+  // No event may reach the controls while they go.
+  StopEvents();
   OnMessage = nullptr;
   OnDeferredWork = nullptr;
   // Parameter events may arrive from the audio thread until every source has left its

@@ -1,8 +1,6 @@
 #include "gui/Form.h"
 
 #include <algorithm>
-#include <chrono>
-#include <system_error>
 
 #include "common/PluginError.h"
 #include "gui/FormBackend.h"
@@ -10,15 +8,10 @@
 TForm::TForm(TSysWindow parent, int32_t width, int32_t height)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
   FBackend = CreateFormBackend(*this, parent, FWidth, FHeight);
-  try {
-    FWaker = std::thread([this] { RunWaker(); });
-  } catch (const std::system_error&) {
-    throw EPluginError("The editor's window cannot start its waker thread.");
-  }
 }
 
 TForm::~TForm() {
-  StopWaker();
+  StopEvents();
   // Controls that outlive their form must not reach back into it.
   for (TControl* control : FControls) control->FParent = nullptr;
   FBackend.reset();
@@ -42,31 +35,8 @@ bool TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
   return FBackend && message <= kMaxMessage && FBackend->Post(message, wParam, lParam);
 }
 
-void TForm::PostWakeIfWanted() {
-  if (!FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
-  if (!FBackend || FWakePosted.exchange(true)) return;
-  if (FBackend->Post(kWakeMessage, 0, 0)) return;
-  // Nothing is on its way: without this, no other thread's request would ever be served again.
-  FWakePosted = false;
-  FWakeWanted.store(true, std::memory_order_release);
-}
-
-void TForm::RunWaker() {
-  // About a screen refresh apart: what other threads change shows within a frame or two, and
-  // an editor nobody changes costs a sleeping thread.
-  constexpr auto kPeriod = std::chrono::milliseconds(15);
-  std::unique_lock<std::mutex> lock(FWakerMutex);
-  while (!FWakerStop.wait_for(lock, kPeriod, [this] { return FWakerStopping; })) PostWakeIfWanted();
-}
-
-void TForm::StopWaker() {
-  if (!FWaker.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(FWakerMutex);
-    FWakerStopping = true;
-  }
-  FWakerStop.notify_all();
-  FWaker.join();
+void TForm::StopEvents() {
+  if (FBackend) FBackend->StopEvents();
 }
 
 void TForm::SetCapture(TControl* control) {
@@ -180,12 +150,16 @@ void TFormEvents::CaptureLost(TForm& form) {
 }
 
 void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam) {
-  if (message != TForm::kWakeMessage) {
-    if (form.OnMessage) form.OnMessage(message, wParam, lParam);
-    return;
-  }
-  // Cleared first: a request made while the work runs posts again.
-  form.FWakePosted = false;
+  if (form.OnMessage) form.OnMessage(message, wParam, lParam);
+}
+
+void TFormEvents::AdoptWindowThread(TForm& form) {
+  form.FThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+void TFormEvents::Heartbeat(TForm& form) {
+  // Cleared first: a request made while the work runs is served on the next beat.
+  if (!form.FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls)
     if (std::find(form.FControls.begin(), form.FControls.end(), control) != form.FControls.end())

@@ -1,14 +1,12 @@
 // TForm: the editor's one real window, a borderless child of the host's window. It holds the
 // windowless controls, paints them through its device context and routes the mouse to them;
-// the platform sits behind gui/FormBackend.h (Win32 natively on Windows, headless elsewhere).
+// the platform sits behind gui/FormBackend.h (Win32 on Windows; natively the tests' headless one).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,16 +39,18 @@ class TForm {
   // Runs on the window's thread with every wake-up, after the controls' DeferredWork.
   std::function<void()> OnDeferredWork;
   // Any thread, never waiting and never calling the system: asks the window's thread to run
-  // every control's DeferredWork soon. A waker thread of the form's own looks for requests a
-  // frame's time apart and posts one message for all of them, so the audio thread pays only an
-  // atomic store (under Wine every post is a round trip to the server, up to milliseconds).
+  // every control's DeferredWork soon. Only a mark is left: the window's own heartbeat, a timer
+  // of the window's thread about a screen refresh apart, picks the marks up and runs the work
+  // for all of them at once, so the audio thread pays only an atomic store (under Wine every
+  // post is a round trip to the server, up to milliseconds).
   void WakeForDeferredWork() { FWakeWanted.store(true, std::memory_order_release); }
-  // Posts the wake-up message now if one was asked for (the waker's step; tests call it to
-  // take the waker's delay out). A post the system refuses is asked for again, so the next
-  // frame retries it.
-  void PostWakeIfWanted();
-  // Whether the caller runs on the thread that made the window (its messages run there).
-  bool OnWindowThread() const { return std::this_thread::get_id() == FThread; }
+  // Whether the caller runs on the window's thread (its events and messages run there): the
+  // thread that made the window, or the back end's own thread where it runs one.
+  bool OnWindowThread() const { return std::this_thread::get_id() == FThread.load(std::memory_order_acquire); }
+  // Stops the window's events (a back end's own event thread ends here); none runs after it
+  // returns. Called from the owner's destructor before the controls go; window's thread or the
+  // thread that made the window.
+  void StopEvents();
   void SetCapture(TControl* control);  // explicit capture (the right-button drag)
   void ReleaseCapture();
   TControl* Captured() const;
@@ -67,8 +67,9 @@ class TForm {
   void SetCaption(const std::string& caption);
 
   static constexpr uint32_t kMaxMessage = 0x3FFF;
-  // The framework's own message, beyond the range open to OnMessage.
-  static constexpr uint32_t kWakeMessage = kMaxMessage + 1;
+  // The heartbeat's period: about a screen refresh, so what other threads change shows within
+  // a frame or two, and an editor nobody changes costs a timer.
+  static constexpr uint32_t kHeartbeatMilliseconds = 15;
 
  private:
   friend class TControl;
@@ -83,16 +84,8 @@ class TForm {
   std::vector<TControl*> FControls;
   int32_t FWidth;
   int32_t FHeight;
-  const std::thread::id FThread = std::this_thread::get_id();
+  std::atomic<std::thread::id> FThread{std::this_thread::get_id()};
   std::atomic<bool> FWakeWanted{false};
-  std::atomic<bool> FWakePosted{false};
-  // The waker: started with the window, stopped before it goes.
-  std::mutex FWakerMutex;
-  std::condition_variable FWakerStop;
-  bool FWakerStopping = false;
-  std::thread FWaker;
-  void RunWaker();
-  void StopWaker();
   TControl* FCaptured = nullptr;
   bool FCaptureEndsWithLeftUp = false;  // taken by a left press rather than SetCapture
 };

@@ -1,6 +1,10 @@
 // The seam between the form and the platform: what a form asks of its window (the back end) and
 // how the window reports back (TFormEvents). Everything above it is the same on every platform;
-// FormBackendWin32.cpp holds a real HWND, FormBackendHeadless.cpp a window-less stand-in.
+// FormBackendWin32.cpp holds a real HWND; the tests' headless back end a window-less stand-in.
+//
+// Every back end gives the window a heartbeat: on the window's thread, about every
+// TForm::kHeartbeatMilliseconds, it calls TFormEvents::Heartbeat, which runs the work other
+// threads left a mark for. Other threads never post or call the system for it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,10 @@ class TFormBackend {
   // misses the area being painted; otherwise EndClip undoes it.
   virtual bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   virtual void EndClip(TSysDeviceContext dc) = 0;
+  // A back end with an event thread of its own stops it here: no event or heartbeat reaches
+  // the form after this returns. The others have nothing to stop (their events come from the
+  // host's thread, which is the caller).
+  virtual void StopEvents() {}
 };
 
 // Made by the back end compiled in. Raises EPluginError when the window cannot be made.
@@ -49,5 +57,10 @@ class TFormEvents {
   static void MouseWheel(TForm& form, TShiftState shift, int32_t delta, int32_t x, int32_t y);
   static void CaptureLost(TForm& form);  // the system took the mouse away
   static void Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam);
+  // The window's timer: runs every control's DeferredWork (and the form's) if any thread asked.
+  static void Heartbeat(TForm& form);
+  // A back end whose events run on a thread of its own calls this there, before the first
+  // event: that thread is the window's thread from then on.
+  static void AdoptWindowThread(TForm& form);
   static TFormBackend& Backend(TForm& form) { return *form.FBackend; }
 };

@@ -15,6 +15,8 @@
 namespace {
 
 const wchar_t kClassName[] = L"KestrumForm";
+// The window's heartbeat timer (WM_TIMER with this id).
+constexpr UINT_PTR kHeartbeatTimer = 1;
 
 LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -75,12 +77,19 @@ class TFormBackendWin32 : public TFormBackend {
       throw EPluginError("The editor's window cannot be created.");
     }
     TSystemObjectCount::Made(TSystemObjectKind::Window);
+    if (!SetTimer(FWindow, kHeartbeatTimer, TForm::kHeartbeatMilliseconds, nullptr)) {
+      DestroyWindow(FWindow);
+      TSystemObjectCount::Deleted(TSystemObjectKind::Window);
+      ReleaseClass();
+      throw EPluginError("The editor's window cannot start its timer.");
+    }
   }
 
   // On the window's thread.
   ~TFormBackendWin32() override {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    KillTimer(FWindow, kHeartbeatTimer);
     // The host may have destroyed its window, and ours with it, already.
     if (DestroyWindow(FWindow) || !IsWindow(FWindow)) TSystemObjectCount::Deleted(TSystemObjectKind::Window);
     ReleaseClass();
@@ -212,8 +221,12 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
       return true;
+    case WM_TIMER:
+      if (wParam != kHeartbeatTimer) return false;
+      TFormEvents::Heartbeat(form);
+      return true;
     default:
-      if (message >= WM_USER && message <= WM_USER + TForm::kWakeMessage) {
+      if (message >= WM_USER && message <= WM_USER + TForm::kMaxMessage) {
         TFormEvents::Message(form, message - WM_USER, static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam));
         return true;
       }

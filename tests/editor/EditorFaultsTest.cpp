@@ -1,5 +1,5 @@
 // Faults a host or the system can cause around the open editor: a window the system refuses to
-// place, and a full message queue refusing the wake-up that other threads' redraws wait for.
+// place, and a full message queue refusing a message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,9 +38,9 @@ TEST_F(OpenEditorTest, AFailedOpenLeavesNoWindowBehind) {
   EXPECT_EQ(Dispatch(effEditClose), 0);
 }
 
-// Automation from another thread only leaves a mark; the wake-up that brings it to the screen
-// may be refused by a full queue, and must then be posted again on a later frame. So must a
-// loaded chunk's model reach the selector when its message is refused.
+// Automation from another thread only leaves a mark, which the window's heartbeat picks up: a
+// full queue cannot keep it from the screen, as no message is posted for it. A loaded chunk's
+// model, whose message the queue refuses, reaches the selector on a later frame.
 TEST_F(OpenEditorTest, RefusedPostsAreMadeGoodOnALaterFrame) {
   OpenEditor();
   Screen().DeliverPosted();
@@ -49,15 +49,8 @@ TEST_F(OpenEditorTest, RefusedPostsAreMadeGoodOnALaterFrame) {
   Screen().RefusePosts(1);
   std::thread automation([this] { record->setParameter(record, Param("Drive").Index(), 0.9f); });
   automation.join();
-
-  int32_t delivered = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (delivered == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-    delivered = Screen().DeliverPosted();
-  }
-  EXPECT_EQ(Screen().RefusedPostsLeft(), 0) << "the queue never refused a post";
-  EXPECT_GT(delivered, 0) << "no wake-up came after the refused one";
+  EXPECT_EQ(Screen().DeliverPosted(), 0) << "automation posted a message";
+  EXPECT_EQ(Screen().RefusedPostsLeft(), 1);
   EXPECT_FALSE(Screen().TakeInvalidated().empty()) << "the knob was not redrawn";
 
   Screen().RefusePosts(1);

@@ -301,7 +301,7 @@ TEST(GraphicCanvas, RedrawsFromOtherThreadsAreLeftToTheWindowsThread) {
     }
   }).join();
   EXPECT_TRUE(window.TakeInvalidated().empty());
-  EXPECT_EQ(window.DeliverPosted(), 1) << "one wake-up for every redraw asked before it came";
+  EXPECT_EQ(window.DeliverPosted(), 0) << "other threads post nothing: the heartbeat serves them all";
   const std::vector<TFormRect> marked = window.TakeInvalidated();
   EXPECT_EQ(marked, (std::vector<TFormRect>{{10, 10, 30, 30}, {50, 50, 70, 70}}));
   form.Update();

@@ -57,20 +57,21 @@ std::vector<TFormRect> TFormHeadless::TakeInvalidated() {
 }
 
 int32_t TFormHeadless::DeliverPosted() {
-  // What the waker would post within a frame, posted now: tests do not wait for it.
-  FForm.PostWakeIfWanted();
   int32_t delivered = 0;
   for (;;) {
     TPosted posted;
     {
       std::lock_guard<std::mutex> guard(FMutex);
-      if (FPosted.empty()) return delivered;
+      if (FPosted.empty()) break;
       posted = FPosted.front();
       FPosted.pop_front();
     }
     TFormEvents::Message(FForm, posted.Message, posted.WParam, posted.LParam);
     ++delivered;
   }
+  // The heartbeat a real window would have within a frame, now: tests do not wait for it.
+  TFormEvents::Heartbeat(FForm);
+  return delivered;
 }
 
 void TFormHeadless::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -39,8 +39,8 @@ class TFormHeadless : public TFormBackend {
   void LoseCapture();
   // Every rectangle asked for since the last call, in order, as asked (any thread may ask).
   std::vector<TFormRect> TakeInvalidated();
-  // Delivers the posted messages queued so far (with the wake-up other threads asked for), in
-  // order, on the calling thread; answers how many.
+  // Delivers the posted messages queued so far, in order, on the calling thread, then beats
+  // the window's heartbeat once (the work other threads asked for); answers how many messages.
   int32_t DeliverPosted();
   // What the form has painted so far (Update paints the pending area into it).
   TLinearBitmap& Screen() { return FScreen; }
