@@ -65,12 +65,23 @@ set(KESTRUM_POSIX_SOURCES
   gui/LinearBitmapPosix.cpp
   gui/VCLTimerPosix.cpp
   gui/SoftwareCanvas.cpp
+  gui/SoftwareText.cpp
 )
 
 # The Linux plug-in's form back end: none yet (a form asked for is refused). Kept out of
 # kestrum_core so that the native tests link their headless back end (tests/support) instead.
 set(KESTRUM_POSIX_FORM_SOURCES
   gui/FormBackendPosix.cpp
+)
+
+# The Linux plug-in's text engine: FreeType glyphs from fontconfig's faces. Kept out of
+# kestrum_core, as the form back end is, so that the native unit tests link the stand-in blocks
+# (KESTRUM_STAND_IN_TEXT_SOURCES) whose fixed metrics their layouts check.
+set(KESTRUM_POSIX_TEXT_SOURCES
+  gui/SoftwareTextFreeType.cpp
+)
+set(KESTRUM_STAND_IN_TEXT_SOURCES
+  gui/SoftwareTextStandIn.cpp
 )
 
 # The library entry (main) lives only in the plug-in binary, never in the core that tests link.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "gui/SoftwareText.h"
+
 TSysDeviceContext TSoftwareCanvas::Handle() const {
   return FOwner.Width() > 0 && FOwner.Height() > 0 ? &FOwner : nullptr;
 }
@@ -79,26 +81,13 @@ void TSoftwareCanvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t
   Fill({left, top, right, bottom}, Brush().Color, Visible());
 }
 
-TTextSize TSoftwareCanvas::Cell(const TFont& font) {
-  int32_t height = font.Height < 0 ? -font.Height * 6 / 5 : font.Height;
-  if (height == 0) height = 16;
-  return {std::max(1, (height + 1) / 2), height};
-}
-
-TTextSize TSoftwareCanvas::TextExtent(const std::string& text) {
-  const TTextSize cell = Cell(Font());
-  return {cell.Width * static_cast<int32_t>(text.size()), cell.Height};
-}
+TTextSize TSoftwareCanvas::TextExtent(const std::string& text) { return SoftwareTextEngine().Measure(Font(), text); }
 
 void TSoftwareCanvas::Glyphs(int32_t x, int32_t y, const std::string& text, const TBox& limit) {
-  const TTextSize cell = Cell(Font());
-  int64_t left = x;
-  for (const char c : text) {
-    if (c != ' ')
-      Fill({left + 1, int64_t{y} + cell.Height / 4, left + cell.Width - 1, int64_t{y} + cell.Height - cell.Height / 5},
-           Font().Color, limit);
-    left += cell.Width;
-  }
+  if (limit.Left >= limit.Right || limit.Top >= limit.Bottom) return;
+  const TTextTarget target = {FOwner.GetBits(), FOwner.Width(), FOwner.OriginX(), FOwner.OriginY(),
+                              limit.Left,       limit.Top,      limit.Right,      limit.Bottom};
+  SoftwareTextEngine().Draw(Font(), text, x, y, target);
 }
 
 void TSoftwareCanvas::TextAt(int32_t x, int32_t y, const std::string& text) {

@@ -1,6 +1,7 @@
 // TSoftwareCanvas: the native drawing surface, writing straight into its bitmap's pixels and
-// obeying the bitmap's origin and clip. Shapes land where GDI puts them; text is a stand-in
-// with fixed metrics, one filled block per character, so layouts can be checked without fonts.
+// obeying the bitmap's origin and clip. Shapes land where GDI puts them; text is written by the
+// text engine linked in (gui/SoftwareText.h): real glyphs in the plug-in, fixed-metric blocks in
+// the unit tests, so layouts can be checked without fonts.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,6 @@ class TSoftwareCanvas final : public TBitmapCanvas {
   void TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y,
                 const std::string& text) override;
   TTextSize TextExtent(const std::string& text) override;
-
-  // The stand-in's character cell: a negative height is the character height, which gets a
-  // fifth more for the cell, as Windows fonts have; the width is half the height.
-  static TTextSize Cell(const TFont& font);
 
  private:
   // Logical coordinates, right and bottom exclusive; 64 bits so no sum can overflow.
