@@ -2,9 +2,10 @@
 // offers, placed and rendered as GDI places and renders them under Wine, so the native editor
 // shows what the Windows one shows:
 // - the size: a negative height is the em in pixels, a positive one the cell, found through the
-//   face's VDMX table when it has one, else its Windows ascent and descent;
-// - the cell: ascent and descent from the VDMX row for the size, else the scaled Windows ascent
-//   and descent; the baseline lies the ascent below the cell's top;
+//   face's VDMX table when it has a group for a character set, else its Windows ascent and
+//   descent (the largest em whose cell does not exceed the height);
+// - the cell: ascent and descent from that VDMX row, else the Windows ascent and descent scaled
+//   to the em; the baseline lies the ascent below the cell's top;
 // - the glyphs: bi-level and hinted (FT_LOAD_TARGET_MONO, FT_RENDER_MODE_MONO: GDI's text at
 //   these sizes has no grey pixels), cut to the cell, bytes in the Windows code page;
 // - the advances: GDI measures a string with the glyphs hinted for grey output but moves the pen
@@ -31,7 +32,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,12 +61,31 @@ constexpr std::array<uint16_t, 32> kCodePage1252High = {
 
 uint32_t CodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCodePage1252High[c - 0x80] : c; }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
+char LowerChar(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
-bool IsSymbolFont(const std::string& name) { return Lower(name) == "marlett"; }
+// Font names compare as GDI compares them: without regard to case.
+int CompareNames(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return LowerChar(a[i]) < LowerChar(b[i]) ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+bool SameName(const std::string& a, const std::string& b) { return CompareNames(a, b) == 0; }
+
+bool IsSymbolFont(const std::string& name) { return SameName(name, "Marlett"); }
+
+// One face per name and weight; one size of it per height. The colour plays no part, and
+// looking a font up allocates nothing.
+struct TSameFace {
+  bool operator()(const TFont& a, const TFont& b) const {
+    const int names = CompareNames(a.Name, b.Name);
+    return names != 0 ? names < 0 : a.Bold < b.Bold;
+  }
+};
+struct TSameSize {
+  bool operator()(const TFont& a, const TFont& b) const {
+    return TSameFace()(a, b) || (!TSameFace()(b, a) && a.Height < b.Height);
+  }
+};
 
 uint16_t Word(const FT_Byte* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 int16_t SignedWord(const FT_Byte* p) { return static_cast<int16_t>(Word(p)); }
@@ -146,13 +165,12 @@ class TFreeTypeText final : public TSoftwareText {
  private:
   // Null when the font cannot be had: the stand-in writes it (the reason was told once).
   TSizedFace* Sized(const TFont& font) {
-    const auto key = std::make_tuple(Lower(font.Name), font.Height, font.Bold);
-    const auto found = FSized.find(key);
+    const auto found = FSized.find(font);
     if (found != FSized.end()) return found->second.get();
     std::unique_ptr<TSizedFace> sized;
     if (const TFaceSource* source = Source(font)) sized = Open(*source, font);
     TSizedFace* result = sized.get();
-    FSized.emplace(key, std::move(sized));
+    FSized.emplace(font, std::move(sized));
     return result;
   }
 
@@ -185,7 +203,10 @@ class TFreeTypeText final : public TSoftwareText {
     } else if (height < 0) {
       sized->Pixels = -height;
     } else {
-      sized->Pixels = std::max<int32_t>(1, FT_MulDiv(face->units_per_EM, height, std::max(1, winAscent + winDescent)));
+      const FT_Long units = std::max(1, winAscent + winDescent);
+      sized->Pixels = static_cast<int32_t>(FT_MulDiv(face->units_per_EM, height, units));
+      if (sized->Pixels > 1 && FT_MulDiv(units, sized->Pixels, face->units_per_EM) > height) --sized->Pixels;
+      sized->Pixels = std::max(sized->Pixels, 1);
     }
     error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sized->Pixels));
     if (error) return Refuse(font, source.Description + " has no size of " + std::to_string(sized->Pixels) + " pixels");
@@ -193,9 +214,9 @@ class TFreeTypeText final : public TSoftwareText {
       sized->Ascent = vdmx->Ascent;
       sized->Descent = vdmx->Descent;
     } else {
-      const FT_Fixed scale = face->size->metrics.y_scale;
-      sized->Ascent = static_cast<int32_t>((FT_MulFix(winAscent, scale) + 32) >> 6);
-      sized->Descent = static_cast<int32_t>((FT_MulFix(winDescent, scale) + 32) >> 6);
+      const FT_Fixed emScale = FT_MulDiv(sized->Pixels, 1 << 16, face->units_per_EM);
+      sized->Ascent = static_cast<int32_t>(FT_MulFix(winAscent, emScale));
+      sized->Descent = static_cast<int32_t>(FT_MulFix(winDescent, emScale));
     }
     return sized;
   }
@@ -205,8 +226,10 @@ class TFreeTypeText final : public TSoftwareText {
   };
 
   // The face's own word on whole-pixel ascents and descents (its VDMX table, the group for
-  // square pixels): for a negative height the row of that em size, for a positive one the
-  // largest size whose cell fits. None when the face has no table or no such row.
+  // square pixels): for a negative height the row of that em size, for a positive one the row
+  // whose cell is the height, else the last one whose cell is smaller. None when the face has no
+  // table or no such row. Groups for no character set (charset 0) count for nothing, as for GDI
+  // (fonts-wine's Tahoma has only such a group).
   static std::optional<TVdmxRow> Vdmx(FT_Face face, int32_t height) {
     FT_ULong length = 0;
     if (FT_Load_Sfnt_Table(face, TTAG_VDMX, 0, nullptr, &length) != 0 || length < 6) return std::nullopt;
@@ -219,6 +242,7 @@ class TFreeTypeText final : public TSoftwareText {
     std::optional<size_t> group;
     for (uint16_t i = 0; i < ratios && !group; ++i) {
       const FT_Byte* ratio = bytes + 6 + i * 4;  // charset, x, y start, y end
+      if (ratio[0] == 0) continue;
       const bool any = ratio[1] == 0 && ratio[2] == 0 && ratio[3] == 0;
       if (any || (ratio[1] == 1 && ratio[2] <= 1 && ratio[3] >= 1)) group = Word(bytes + 6 + ratios * 4 + i * 2);
     }
@@ -236,7 +260,12 @@ class TFreeTypeText final : public TSoftwareText {
       for (uint16_t i = 0; i < records && row(i).Pixels <= -height; ++i)
         if (row(i).Pixels == -height) answer = row(i);
     } else {
-      for (uint16_t i = 0; i < records && row(i).Ascent + row(i).Descent <= height; ++i) answer = row(i);
+      for (uint16_t i = 0; i < records && !answer; ++i) {
+        const int32_t cell = row(i).Ascent + row(i).Descent;
+        if (cell == height) answer = row(i);
+        else if (cell > height && i > 0) answer = row(i - 1);
+        else if (cell > height) break;
+      }
     }
     return answer;
   }
@@ -311,10 +340,9 @@ class TFreeTypeText final : public TSoftwareText {
   // fontconfig offers instead (never for Marlett, whose letters stand for symbols: its arrows
   // become triangles). Null when nothing can be had.
   const TFaceSource* Source(const TFont& font) {
-    const auto key = std::make_pair(Lower(font.Name), font.Bold);
-    const auto found = FSources.find(key);
+    const auto found = FSources.find(font);
     if (found != FSources.end()) return found->second ? &*found->second : nullptr;
-    std::optional<TFaceSource>& source = FSources[key];
+    std::optional<TFaceSource>& source = FSources[font];
     if (!FLibrary && FT_Init_FreeType(&FLibrary) != 0) {
       FLibrary = nullptr;
       Tell(font, "FreeType cannot start");
@@ -365,7 +393,7 @@ class TFreeTypeText final : public TSoftwareText {
                  familyName + " " + (style ? reinterpret_cast<const char*>(style) : "") + " (" +
                      reinterpret_cast<const char*>(file) + ")"};
       for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-        exact = exact || Lower(reinterpret_cast<const char*>(family)) == Lower(font.Name);
+        exact = exact || SameName(reinterpret_cast<const char*>(family), font.Name);
       exact = exact && (weight >= FC_WEIGHT_BOLD) == font.Bold;
     }
     FcPatternDestroy(match);
@@ -380,14 +408,14 @@ class TFreeTypeText final : public TSoftwareText {
       std::vector<std::string> files;
       while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ttf") files.push_back(folderPath + "/" + name);
+        if (name.size() > 4 && SameName(name.substr(name.size() - 4), ".ttf")) files.push_back(folderPath + "/" + name);
       }
       closedir(folder);
       std::sort(files.begin(), files.end());
       for (const std::string& path : files) {
         FT_Face face = nullptr;
         if (FT_New_Face(FLibrary, path.c_str(), 0, &face) != 0) continue;
-        const bool fits = face->family_name && Lower(face->family_name) == Lower(font.Name) &&
+        const bool fits = face->family_name && SameName(face->family_name, font.Name) &&
                           ((face->style_flags & FT_STYLE_FLAG_BOLD) != 0) == font.Bold;
         const std::string description = std::string(face->family_name ? face->family_name : "?") + " " +
                                         (face->style_name ? face->style_name : "") + " (" + path + ")";
@@ -414,8 +442,8 @@ class TFreeTypeText final : public TSoftwareText {
   std::mutex FMutex;  // guards everything below: editors paint on threads of their own
   FT_Library FLibrary = nullptr;
   TBlockText FStandIn;
-  std::map<std::pair<std::string, bool>, std::optional<TFaceSource>> FSources;
-  std::map<std::tuple<std::string, int32_t, bool>, std::unique_ptr<TSizedFace>> FSized;
+  std::map<TFont, std::optional<TFaceSource>, TSameFace> FSources;
+  std::map<TFont, std::unique_ptr<TSizedFace>, TSameSize> FSized;
 };
 
 }  // namespace
