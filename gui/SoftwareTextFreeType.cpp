@@ -279,7 +279,8 @@ class TFreeTypeText final : public TSoftwareText {
       return glyph;
     }
     FT_Face face = sized.Face;
-    const FT_UInt index = FT_Get_Char_Index(face, sized.Symbol ? 0xF000 | c : CodePoint(c));
+    FT_UInt index = FT_Get_Char_Index(face, sized.Symbol ? 0xF000 | c : CodePoint(c));
+    if (index == 0 && sized.Symbol) index = FT_Get_Char_Index(face, c);  // old symbol fonts map the bytes as they are
     // The flags GDI's rasteriser under Wine gives FreeType: for measuring, the outline hinted for
     // grey output; for drawing, hinted for bi-level output (the bytecode hinter where the face
     // has instructions, else FreeType's auto-hinter). Advances are rounded up to whole pixels.
