@@ -122,6 +122,24 @@ TEST(FreeTypeTextTest, ArrowTrianglesCoverMarlettsArrows) {
     }
 }
 
+// Run by ctest with a fontconfig that knows no fonts (editor_text_without_fonts): the engine
+// says once which font it cannot have and why, then writes the stand-in blocks.
+TEST(FreeTypeTextTest, WithoutAnyFontSaysSoOnceAndDrawsBlocks) {
+  const char* config = std::getenv("FONTCONFIG_FILE");
+  if (!config || std::string(config).find("no-fonts.conf") == std::string::npos) GTEST_SKIP() << "needs no-fonts.conf";
+  const auto engine = CreateFreeTypeText({});
+  TBlockText blocks;
+  TCanvasPixels drawn, expected;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) engine->Draw(Font("Tahoma", -11), "Xchg", 0, 0, drawn.Target());
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  blocks.Draw(Font("Tahoma", -11), "Xchg", 0, 0, expected.Target());
+  EXPECT_EQ(told, "Kestrum Ardentwerker: no text font for Tahoma Bold (neither fontconfig nor Wine's font folders have "
+                  "Tahoma or a face to stand in for it); its text is drawn as blocks\n");
+  EXPECT_EQ(engine->FaceOf(Font("Tahoma", -11)), "stand-in blocks");
+  EXPECT_TRUE(drawn.Pixels == expected.Pixels);
+}
+
 // Editors paint on threads of their own into one engine whose caches fill while they run: each
 // gets the pixels a lone painter gets, and once a font's glyphs are in, a repaint allocates nothing.
 TEST(FreeTypeTextTest, SeveralPaintersAtOnceGetTheSamePixelsAndRepaintsAllocateNothing) {
