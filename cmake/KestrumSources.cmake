@@ -68,8 +68,16 @@ set(KESTRUM_POSIX_SOURCES
   gui/SoftwareText.cpp
 )
 
-# The Linux plug-in's form back end: none yet (a form asked for is refused). Kept out of
-# kestrum_core so that the native tests link their headless back end (tests/support) instead.
+# The Linux plug-in's form back end: a child of the host's X11 window with an event thread of its
+# own. Kept out of kestrum_core so that the native tests link their headless back end
+# (tests/support) instead.
+set(KESTRUM_X11_FORM_SOURCES
+  gui/FormBackendX11.cpp
+  gui/DisplayX11.cpp
+  gui/MouseInputX11.cpp
+)
+
+# The fuzz targets' form back end: a form asked for is refused (they never have a display).
 set(KESTRUM_POSIX_FORM_SOURCES
   gui/FormBackendPosix.cpp
 )

@@ -112,12 +112,8 @@ const std::vector<uint8_t>& FactoryBankImage() {
 static_assert(sizeof(kParameters) / sizeof(kParameters[0]) == FactoryBank::kParameterCount,
               "the factory bank stores every parameter");
 
-// Only the Windows build has an editor window.
-#if defined(_WIN32)
+// The editor: a Win32 window on Windows, an X11 one on Linux.
 constexpr bool kHasEditor = true;
-#else
-constexpr bool kHasEditor = false;
-#endif
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The Linux plug-in has no editor window yet (it offers hosts none): a form asked for anyway
-// is refused with a message, as any window the system cannot make.
+// The fuzz targets' form back end (they build the core in and never have a display): a form
+// asked for is refused with a message, as any window the system cannot make. The plug-in
+// takes the X11 back end.
 #include "common/PluginError.h"
 #include "gui/FormBackend.h"
 

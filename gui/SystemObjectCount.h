@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-enum class TSystemObjectKind { DeviceContext, Bitmap, Pen, Brush, Font, Region, Window, Timer, Count };
+// Display: a connection of ours to the X server (one per open editor natively).
+enum class TSystemObjectKind { DeviceContext, Bitmap, Pen, Brush, Font, Region, Window, Timer, Display, Count };
 
 class TSystemObjectCount {
  public:

@@ -1,4 +1,5 @@
-// The editor opcodes: only the Windows build has an editor; elsewhere they must answer 0 safely.
+// The editor opcodes. Natively these suites run without a display, so an editor never opens
+// here (tests/x11 opens it under Xvfb); the opcodes must still answer safely.
 #include "tests/support/Expectations.h"
 #include "tests/support/MessageBoxWatch.h"
 #include "tests/support/ParentWindow.h"
@@ -11,17 +12,12 @@ using EditorTest = PluginTest;
 
 TEST_F(EditorTest, ReportsItsRectangle) {
   ERect* rect = nullptr;
-  const VstIntPtr answer = dispatch(effEditGetRect, 0, 0, &rect);
-#ifdef _WIN32
-  ASSERT_EQ(answer, 1);
+  ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top, kEditorRect.top);
   EXPECT_EQ(rect->left, kEditorRect.left);
   EXPECT_EQ(rect->bottom, kEditorRect.bottom);
   EXPECT_EQ(rect->right, kEditorRect.right);
-#else
-  EXPECT_EQ(answer, 0);
-#endif
 }
 
 TEST_F(EditorTest, RectangleQueryWithoutAPointerAnswersZero) {
@@ -35,7 +31,7 @@ TEST_F(EditorTest, OpensIdlesAndCloses) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(dispatch(effEditOpen, 0, 0, parent.handle()), 0) << "one window at a time";
 #else
-  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(opened, 0) << "no parent window without a display";
 #endif
   EXPECT_EQ(dispatch(effEditIdle), 0);
   EXPECT_EQ(dispatch(effEditClose), 0);

@@ -19,6 +19,7 @@
 #include "host/PngFile.h"
 #include "tests/support/EditorLayoutRows.h"
 #include "tests/support/Expectations.h"
+#include "tests/support/GestureText.h"
 #include "tests/support/PluginUnderTest.h"
 #include "tests/win32/WindowTestSupport.h"
 
@@ -194,19 +195,8 @@ class EditorMouseTest : public PluginTest {
   }
   // The audioMasterAutomate calls of this test's instance.
   std::vector<host::HostCall> Notices() const { return host_.automation(plugin_->effect()); }
-  // Its gesture calls as "B0 A0 E0" (begin, automate, end, with the parameter index), a run of
-  // one parameter's notices written once: a real drag comes in as many moves as X makes of it.
-  std::string Gestures() const {
-    std::string text, last;
-    for (const host::HostCall& call : host_.gestures(plugin_->effect())) {
-      const char kind = call.opcode == audioMasterBeginEdit ? 'B' : call.opcode == audioMasterEndEdit ? 'E' : 'A';
-      const std::string token = kind + std::to_string(call.index);
-      if (kind == 'A' && token == last) continue;
-      text += (text.empty() ? "" : " ") + token;
-      last = token;
-    }
-    return text;
-  }
+  // Its gesture calls as "B0 A0 E0" (tests/support/GestureText.h).
+  std::string Gestures() const { return GestureText(host_, plugin_->effect()); }
 
   std::unique_ptr<EditorHostWindow> editor_;
 };

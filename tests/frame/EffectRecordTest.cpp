@@ -108,11 +108,7 @@ TEST_F(EffectRecordTest, RecordIsFilledFromTheHostSettings) {
   EXPECT_EQ(effect->numPrograms, 24);
   EXPECT_EQ(effect->numInputs, 2);
   EXPECT_EQ(effect->numOutputs, 2);
-#if defined(_WIN32)
   EXPECT_EQ(effect->flags, 0x39);
-#else
-  EXPECT_EQ(effect->flags, 0x38);  // no editor on Linux
-#endif
   EXPECT_EQ(effect->uniqueID, CCONST('K', 'R', 'E', 'P'));
   EXPECT_EQ(effect->version, 1);
   EXPECT_EQ(effect->initialDelay, 0);

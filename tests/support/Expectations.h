@@ -15,14 +15,9 @@ constexpr VstInt32 kProgramCount = ChunkLayout::kVisibleProgramCount;
 constexpr VstInt32 kChannels = 2;
 constexpr int kModelCount = 9;
 
-// Only the Windows build has an editor.
-#ifdef _WIN32
+// Every build has an editor (a Win32 window, an X11 one natively).
 constexpr VstInt32 kFlags = effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
-static_assert(kFlags == 0x39, "flags of the Windows build");
-#else
-constexpr VstInt32 kFlags = effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
-static_assert(kFlags == 0x38, "flags of the native build");
-#endif
+static_assert(kFlags == 0x39, "flags of every build");
 
 constexpr ERect kEditorRect{0, 0, 340, 530};
 

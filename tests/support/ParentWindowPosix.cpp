@@ -1,4 +1,5 @@
-// The native build has no editor, so there is never a parent window to give it.
+// The native suites run without a display, so there is never a parent window to give the
+// editor (tests/x11 makes real X windows under Xvfb).
 #include "tests/support/ParentWindow.h"
 
 namespace kestrum::suite {

@@ -2,7 +2,7 @@
 // the rectangle the editor asks for, handed to effEditOpen as its parent. It runs the message
 // loop with the editor's idle calls, gives the editor real mouse input and captures what the
 // screen shows of it. Everything runs on the thread that made the window, the thread a host
-// keeps for its user interface. Windows only: elsewhere the constructor raises HostError.
+// keeps for its user interface. A Win32 window on Windows, an X11 one ($DISPLAY) on Linux.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class EditorHostWindow {
   EditorHostWindow(const EditorHostWindow&) = delete;
   EditorHostWindow& operator=(const EditorHostWindow&) = delete;
 
-  // The window handed to effEditOpen (an HWND); null once closed.
+  // The window handed to effEditOpen (an HWND, or an X11 Window id); null once closed.
   void* Handle() const { return window_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -69,13 +69,26 @@ class EditorHostWindow {
   void Close() noexcept;
 
  private:
-  // When the next effEditIdle is due, in GetTickCount64 milliseconds; only with a rate above 0.
+  // Shared by the platforms (EditorHostWindow.cpp). A steady clock's milliseconds.
+  static std::uint64_t nowMs();
+  // Checks the idle rate and that the plug-in has an editor, asks for its rectangle and takes
+  // its size and the title; throws HostError.
+  void askEditor(const std::string& unnamedTitle);
+  // When the next effEditIdle is due, in nowMs; only with a rate above 0.
   std::uint64_t nextIdleMs() const;
   void callIdleWhenDue();
+  // Pump's turn once the window's events are handled: calls effEditIdle when due and sets wait
+  // to how long to wait for more events; answers false once end (in nowMs) has come.
+  bool idleAndWait(std::uint64_t end, std::uint64_t& wait);
+  // Throws HostError for a point outside the client area.
+  void requireInside(WindowPoint point) const;
+  // effEditClose once, unless the plug-in has been closed already.
+  void closeEditor() noexcept;
   void sendMouse(WindowPoint point, bool release);
 
   PluginInstance& plugin_;
   void* window_ = nullptr;
+  void* display_ = nullptr;  // X11: the window's own connection (a Display*)
   bool editorOpen_ = false;
   bool closeRequested_ = false;
   int width_ = 0;

@@ -16,8 +16,6 @@ constexpr char kClassName[] = "KestrumHostEditorFrame";
 // never paints over the editor.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
-// A side longer than this is a broken rectangle, not an editor.
-constexpr int kLongestSide = 8192;
 // Time the editor gets for each step of a click, as a user's hand gives it.
 constexpr int kInputStepMs = 30;
 
@@ -68,11 +66,6 @@ const char* frameClass() {
   return kClassName;
 }
 
-std::string rectText(const ERect& rect) {
-  return "top " + std::to_string(rect.top) + ", left " + std::to_string(rect.left) + ", bottom " +
-         std::to_string(rect.bottom) + ", right " + std::to_string(rect.right);
-}
-
 // Absolute positions are in 65536ths of the primary screen; rounded up so they land on the pixel.
 LONG absoluteCoordinate(int pixel, int screenSize) {
   return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
@@ -93,27 +86,7 @@ void sendMouseInput(DWORD flags, int screenX, int screenY) {
 
 EditorHostWindow::EditorHostWindow(PluginInstance& plugin, int idleHz, const std::string& unnamedTitle)
     : plugin_(plugin), idleHz_(idleHz) {
-  if (idleHz < 0) {
-    throw HostError("the editor's idle rate cannot be negative (" + std::to_string(idleHz) + " Hz)");
-  }
-  if ((plugin.effect()->flags & effFlagsHasEditor) == 0) {
-    throw HostError("the plug-in has no editor (its record does not set effFlagsHasEditor)");
-  }
-  ERect* rect = nullptr;
-  plugin.dispatch(effEditGetRect, 0, 0, &rect);
-  if (rect == nullptr) {
-    throw HostError("the plug-in gave no editor rectangle (effEditGetRect left the pointer null)");
-  }
-  width_ = rect->right - rect->left;
-  height_ = rect->bottom - rect->top;
-  if (width_ <= 0 || height_ <= 0 || width_ > kLongestSide || height_ > kLongestSide) {
-    throw HostError("the plug-in's editor rectangle has no usable size (" + rectText(*rect) + ")");
-  }
-  title_ = plugin.text(effGetEffectName);
-  if (title_.empty()) {
-    title_ = unnamedTitle;
-  }
-
+  askEditor(unnamedTitle);
   RECT frame{0, 0, width_, height_};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   HWND window = CreateWindowExA(kExStyle, frameClass(), title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -140,7 +113,7 @@ EditorHostWindow::EditorHostWindow(PluginInstance& plugin, int idleHz, const std
   ShowWindow(window, SW_SHOWNORMAL);
   SetForegroundWindow(window);
   UpdateWindow(window);
-  idleStartMs_ = GetTickCount64();
+  idleStartMs_ = nowMs();
 }
 
 EditorHostWindow::~EditorHostWindow() { Close(); }
@@ -153,28 +126,8 @@ WindowPoint EditorHostWindow::ClientOrigin() const {
   return {origin.x, origin.y};
 }
 
-std::uint64_t EditorHostWindow::nextIdleMs() const { return idleStartMs_ + idleCalls_ * 1000 / idleHz_; }
-
-void EditorHostWindow::callIdleWhenDue() {
-  if (idleHz_ == 0 || !editorOpen_ || plugin_.closed()) {
-    return;
-  }
-  const std::uint64_t now = GetTickCount64();
-  const std::uint64_t due = nextIdleMs();
-  if (now < due) {
-    return;
-  }
-  plugin_.dispatch(effEditIdle);
-  ++idleCalls_;
-  // After a long stall (a modal dialog, a slow editor) carry on at the rate instead of catching up.
-  if (now - due > 1000u / idleHz_ + 1) {
-    idleStartMs_ = now;
-    idleCalls_ = 1;
-  }
-}
-
 bool EditorHostWindow::Pump(int milliseconds) {
-  const std::uint64_t end = GetTickCount64() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
+  const std::uint64_t end = nowMs() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -188,25 +141,16 @@ bool EditorHostWindow::Pump(int milliseconds) {
     if (closeRequested_ || window_ == nullptr) {
       return false;
     }
-    callIdleWhenDue();
-    const std::uint64_t now = GetTickCount64();
-    if (now >= end) {
+    std::uint64_t wait = 0;
+    if (!idleAndWait(end, wait)) {
       return true;
-    }
-    std::uint64_t wait = end - now;
-    if (idleHz_ > 0) {
-      const std::uint64_t due = nextIdleMs();
-      wait = std::min<std::uint64_t>(wait, due > now ? due - now : 0);
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }
 
 void EditorHostWindow::sendMouse(WindowPoint point, bool release) {
-  if (!Contains(point)) {
-    throw HostError("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ") lies outside the editor's " +
-                    std::to_string(width_) + " x " + std::to_string(height_) + " client area");
-  }
+  requireInside(point);
   const WindowPoint origin = ClientOrigin();
   const int x = origin.x + point.x, y = origin.y + point.y;
   sendMouseInput(MOUSEEVENTF_MOVE, x, y);
@@ -262,16 +206,7 @@ std::vector<std::uint32_t> EditorHostWindow::CaptureClient() const {
 }
 
 void EditorHostWindow::Close() noexcept {
-  if (editorOpen_) {
-    editorOpen_ = false;
-    if (!plugin_.closed()) {
-      try {
-        plugin_.dispatch(effEditClose);
-      } catch (...) {
-        // Closing goes on whatever the plug-in did: the window must not outlive this object.
-      }
-    }
-  }
+  closeEditor();
   if (window_ != nullptr) {
     DestroyWindow(asWindow(window_));
     window_ = nullptr;

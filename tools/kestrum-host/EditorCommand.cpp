@@ -224,8 +224,8 @@ Command editorCommand() {
       "press after them. --screenshot FILE.png captures the editor as the screen shows it\n"
       "--after milliseconds after the input and writes it as a PNG.\n"
       "\n"
-      "Editors are Windows windows: run the win32 build (under Wine: scripts/wine-run --x11\n"
-      "for a display of its own).\n";
+      "The native build opens the editor in an X11 window on $DISPLAY; the win32 build in a\n"
+      "Windows window (under Wine: scripts/wine-run --x11 for a display of its own).\n";
   command.options = effectSettingsOptions();
   command.options.insert(
       command.options.end(),

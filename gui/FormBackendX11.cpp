@@ -1,0 +1,579 @@
+// The form's X11 back end: a child window of the host's X window, on a connection to the server
+// of its own (gui/DisplayX11.h), run by an event thread of its own. That thread is the window's
+// thread: it reads the window's events and turns them into the form's, delivers the form's
+// posted messages, beats the form's heartbeat every TForm::kHeartbeatMilliseconds and paints.
+// Once it runs, no other thread makes an X call on the connection: other threads' Invalidate
+// and Post only record under a mutex and wake it (an eventfd beside the connection in its poll).
+//
+// So the editor needs nothing from effEditIdle: hosts call it from 60 times a second down to
+// never, and a drag, automation or a posted message shows within a frame either way.
+//
+// The controls paint into a back buffer (a TLinearBitmap, the form's device context natively),
+// which XPutImage shows: an exposure only shows the back buffer's pixels again, an invalidated
+// area is painted by its controls first.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "common/PluginError.h"
+#include "gui/DisplayX11.h"
+#include "gui/FormBackend.h"
+#include "gui/LinearBitmap.h"
+#include "gui/MouseInputX11.h"
+#include "gui/SystemObjectCount.h"
+
+namespace {
+
+// A client rectangle, right and bottom exclusive.
+struct TArea {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  TArea Meet(const TArea& o) const {
+    return {std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
+  }
+  TArea Join(const TArea& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
+  }
+};
+
+// What the window listens to. No keys: they go on to the host's window, so its shortcuts work
+// while the pointer is over the editor.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+constexpr unsigned int kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+// Events handled in one go before posted messages, the heartbeat and painting get their turn.
+constexpr int kEventsPerTurn = 64;
+// A full queue refuses a post, as Windows' does (at 10,000 there).
+constexpr size_t kPostCapacity = 1024;
+
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "Kestrum Ardentwerker: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+class TFormBackendX11 final : public TFormBackend {
+ public:
+  TFormBackendX11(TForm& form, Window parent, int32_t width, int32_t height);
+  ~TFormBackendX11() override;
+
+  void* Handle() const override { return reinterpret_cast<void*>(static_cast<uintptr_t>(FWindow)); }
+  void Place(int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void Show() override;
+  void SetCaption(const std::string& caption) override;
+  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void Update() override;
+  bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
+  void SetMouseCapture(bool captured) override;
+  void ShowCursor(bool show) override;
+  TPoint CursorPos() const override;
+  void SetCursorPos(TPoint screen) override;
+  TPoint ClientOrigin() const override;
+  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void EndClip(TSysDeviceContext dc) override { dc->ResetClip(); }
+  void StopEvents() override;
+
+ private:
+  struct TPosted {
+    uint32_t Message;
+    intptr_t WParam, LParam;
+  };
+
+  void Create(Window parent, int32_t width, int32_t height);
+  void ReleaseX();
+  void MakeImage(int32_t width, int32_t height);
+  // Whether the calling thread may make X calls: the host's thread until the event thread
+  // starts and after it ends, the event thread meanwhile.
+  bool OwnsDisplay() const {
+    return !FStarted.load(std::memory_order_acquire) || std::this_thread::get_id() == FEventThread.load();
+  }
+  // Whether the window can still be used: it exists and the connection holds.
+  bool Usable() const { return !FWindowGone && !FDisplay->Broken(); }
+  void Wake();
+
+  // The event thread.
+  void Run();
+  void HandleEvents();
+  void HandleEvent(XEvent& event);
+  void HandleButton(const XButtonEvent& event, bool pressed);
+  void HandleMotion(XEvent& event);
+  void LoseCapture();
+  void DeliverPosts();
+  void PaintInvalid();
+  void ShowExposed();
+  void WaitForWork(std::chrono::steady_clock::time_point until);
+  void ReportErrors();
+  template <typename TWork>
+  void Guarded(const char* what, TWork work);
+
+  TForm& FForm;
+  std::unique_ptr<TDisplayX11> FDisplay;
+  Display* FX = nullptr;
+  Window FRoot = 0;
+  Window FWindow = 0;
+  Visual* FVisual = nullptr;
+  Colormap FColormap = 0;
+  GC FGc = nullptr;
+  Cursor FBlankCursor = 0;
+  XImage* FImage = nullptr;  // a header over the back buffer's pixels while they go out
+  TLinearBitmap FScreen;     // the back buffer
+  int FWake = -1;            // eventfd: other threads' nudge
+
+  std::thread FThread;
+  std::atomic<bool> FStarted{false};
+  std::atomic<std::thread::id> FEventThread{};
+  std::atomic<bool> FStopping{false};
+
+  std::mutex FMutex;  // guards what other threads reach: the invalid area and the posts
+  TArea FInvalid;     // to be painted by the controls
+  std::array<TPosted, kPostCapacity> FPosts{};
+  size_t FPostFirst = 0, FPostCount = 0;
+
+  // The window's thread only.
+  TArea FPainting;  // the area of the paint under way
+  TArea FExposed;   // to be shown again from the back buffer
+  bool FWindowGone = false;
+  bool FGrabbed = false;
+  int32_t FCursorCount = 0;  // ShowCursor's counter: hidden below 0
+  bool FWarpPending = false;
+  unsigned long FWarpSerial = 0;
+  MouseInputX11::TDoubleClicks FClicks;
+  uint32_t FErrorsSeen = 0;
+  bool FBrokenSeen = false;
+  mutable TPoint FLastCursor, FLastOrigin;  // answers for threads that may not ask the server
+};
+
+TFormBackendX11::TFormBackendX11(TForm& form, Window parent, int32_t width, int32_t height)
+    : FForm(form), FDisplay(std::make_unique<TDisplayX11>()), FX(FDisplay->Get()) {
+  try {
+    Create(parent, width, height);
+  } catch (...) {
+    ReleaseX();
+    throw;
+  }
+  TSystemObjectCount::Made(TSystemObjectKind::Window);
+}
+
+void TFormBackendX11::Create(Window parent, int32_t width, int32_t height) {
+  XWindowAttributes parentAttributes;
+  if (!XGetWindowAttributes(FX, parent, &parentAttributes) || !FDisplay->SyncClean())
+    throw EPluginError("The editor needs a valid parent window.");
+  FRoot = parentAttributes.root;
+  // The back buffer's pixels are 0x00RRGGBB words: a 24-bit TrueColor visual of that layout
+  // takes them as they are, whatever visual the host's window has.
+  XVisualInfo visual;
+  if (!XMatchVisualInfo(FX, XScreenNumberOfScreen(parentAttributes.screen), 24, TrueColor, &visual) ||
+      visual.red_mask != 0xFF0000 || visual.green_mask != 0xFF00 || visual.blue_mask != 0xFF)
+    throw EPluginError("The X display offers no 24-bit colour visual for the editor.");
+  FVisual = visual.visual;
+  FColormap = XCreateColormap(FX, FRoot, FVisual, AllocNone);
+  XSetWindowAttributes attributes{};
+  attributes.colormap = FColormap;
+  attributes.border_pixel = 0;
+  attributes.background_pixmap = None;  // the controls cover what they show; erasing would only flicker
+  attributes.event_mask = kEventMask;
+  FWindow = XCreateWindow(FX, parent, 0, 0, std::max(width, 1), std::max(height, 1), 0, 24, InputOutput, FVisual,
+                          CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+  FGc = XCreateGC(FX, FWindow, 0, nullptr);
+  // The pointer hidden during a knob's drag: a cursor of one transparent pixel.
+  const Pixmap empty = XCreatePixmap(FX, FWindow, 1, 1, 1);
+  XColor black{};
+  FBlankCursor = XCreatePixmapCursor(FX, empty, empty, &black, &black, 0, 0);
+  XFreePixmap(FX, empty);
+  MakeImage(width, height);
+  if (!FDisplay->SyncClean())
+    throw EPluginError("The editor's window cannot be created: " + FDisplay->LastErrorText() + ".");
+  FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (FWake < 0) throw EPluginError("The editor's window cannot make its wake-up event.");
+}
+
+void TFormBackendX11::MakeImage(int32_t width, int32_t height) {
+  FScreen.SetSize(width, height);
+  if (FImage) {
+    FImage->data = nullptr;  // the pixels are the back buffer's
+    XDestroyImage(FImage);
+    FImage = nullptr;
+  }
+  if (width <= 0 || height <= 0) return;
+  FImage = XCreateImage(FX, FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, width * 4);
+  if (!FImage || FImage->bits_per_pixel != 32)
+    throw EPluginError("The X display does not take the editor's 32-bit pixels.");
+  FImage->byte_order = LSBFirst;  // as the words lie in memory; Xlib converts for the server
+}
+
+void TFormBackendX11::ReleaseX() {
+  if (!FDisplay->Broken()) {
+    if (FGrabbed) XUngrabPointer(FX, CurrentTime);
+    // The host may have destroyed its window, and ours with it, already: that error stays ours.
+    if (FWindow && !FWindowGone) XDestroyWindow(FX, FWindow);
+    if (FBlankCursor) XFreeCursor(FX, FBlankCursor);
+    if (FGc) XFreeGC(FX, FGc);
+    if (FColormap) XFreeColormap(FX, FColormap);
+    XSync(FX, False);
+  }
+  if (FImage) {
+    FImage->data = nullptr;
+    XDestroyImage(FImage);
+  }
+  if (FWake >= 0) close(FWake);
+}
+
+// The host's thread (effEditClose, or the effect's closing).
+TFormBackendX11::~TFormBackendX11() {
+  StopEvents();
+  ReleaseX();
+  TSystemObjectCount::Deleted(TSystemObjectKind::Window);
+}
+
+void TFormBackendX11::Place(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (!OwnsDisplay()) throw EPluginError("The editor's window is placed from its own thread only.");
+  if (!Usable()) throw EPluginError("The editor's window cannot be placed: it is gone.");
+  XMoveResizeWindow(FX, FWindow, left, top, std::max(width, 1), std::max(height, 1));
+  MakeImage(width, height);
+  if (!FDisplay->SyncClean())
+    throw EPluginError("The editor's window cannot be placed: " + FDisplay->LastErrorText() + ".");
+  Invalidate(0, 0, width, height);
+}
+
+void TFormBackendX11::Show() {
+  if (FStarted.load()) return;
+  XMapWindow(FX, FWindow);
+  XFlush(FX);
+  Invalidate(0, 0, FScreen.Width(), FScreen.Height());
+  FStarted.store(true, std::memory_order_release);
+  try {
+    FThread = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    FStarted.store(false);
+    throw EPluginError("The editor's window has no thread left for its events.");
+  }
+}
+
+void TFormBackendX11::SetCaption(const std::string& caption) {
+  // A child window shows no caption; the name only helps tools that list windows.
+  if (OwnsDisplay() && Usable()) XStoreName(FX, FWindow, caption.c_str());
+}
+
+void TFormBackendX11::Wake() {
+  const uint64_t one = 1;
+  // A full counter (never in practice) has woken the thread already.
+  if (write(FWake, &one, sizeof one) < 0) return;
+}
+
+void TFormBackendX11::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const TArea area = TArea{left, top, right, bottom}.Meet({0, 0, FScreen.Width(), FScreen.Height()});
+  if (area.Empty()) return;
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    FInvalid = FInvalid.Join(area);
+  }
+  // The event thread paints what is invalid before it waits again.
+  if (FStarted.load(std::memory_order_acquire) && std::this_thread::get_id() != FEventThread.load()) Wake();
+}
+
+void TFormBackendX11::Update() {
+  if (!FStarted.load(std::memory_order_acquire)) return;  // Show paints everything
+  if (std::this_thread::get_id() != FEventThread.load()) return Wake();
+  PaintInvalid();
+  ShowExposed();
+}
+
+bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    if (FStopping.load() || FPostCount == kPostCapacity) return false;
+    FPosts[(FPostFirst + FPostCount++) % kPostCapacity] = {message, wParam, lParam};
+  }
+  if (std::this_thread::get_id() != FEventThread.load()) Wake();
+  return true;
+}
+
+bool TFormBackendX11::BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const TArea clip = TArea{left, top, right, bottom}.Meet(FPainting);
+  if (clip.Empty()) return false;
+  dc->SetClip(-left, -top, clip.Left, clip.Top, clip.Right - 1, clip.Bottom - 1);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointer (window's thread)
+
+void TFormBackendX11::SetMouseCapture(bool captured) {
+  if (!OwnsDisplay() || !Usable()) return;
+  if (captured) {
+    // The press's own (implicit) grab becomes an explicit one, held until the form lets go.
+    FGrabbed = XGrabPointer(FX, FWindow, False, kGrabMask, GrabModeAsync, GrabModeAsync, None,
+                            FCursorCount < 0 ? FBlankCursor : None, CurrentTime) == GrabSuccess;
+  } else if (FGrabbed) {
+    FGrabbed = false;
+    XUngrabPointer(FX, CurrentTime);
+  }
+}
+
+void TFormBackendX11::ShowCursor(bool show) {
+  const bool hidden = FCursorCount < 0;
+  FCursorCount += show ? 1 : -1;
+  if ((FCursorCount < 0) == hidden || !OwnsDisplay() || !Usable()) return;
+  const Cursor cursor = FCursorCount < 0 ? FBlankCursor : None;
+  XDefineCursor(FX, FWindow, cursor);
+  if (FGrabbed) XChangeActivePointerGrab(FX, kGrabMask, cursor, CurrentTime);
+}
+
+TPoint TFormBackendX11::CursorPos() const {
+  if (!OwnsDisplay() || !Usable()) return FLastCursor;
+  Window root, child;
+  int rootX, rootY, x, y;
+  unsigned int mask;
+  if (XQueryPointer(FX, FWindow, &root, &child, &rootX, &rootY, &x, &y, &mask) && root == FRoot)
+    FLastCursor = {rootX, rootY};
+  return FLastCursor;
+}
+
+void TFormBackendX11::SetCursorPos(TPoint screen) {
+  if (!OwnsDisplay() || !Usable()) return;
+  // The warp's own motion event must not count as a move of the user's: it is the first one
+  // the server makes after this request (HandleMotion).
+  FWarpSerial = NextRequest(FX);
+  FWarpPending = true;
+  XWarpPointer(FX, None, FRoot, 0, 0, 0, 0, screen.X, screen.Y);
+  XFlush(FX);
+}
+
+TPoint TFormBackendX11::ClientOrigin() const {
+  if (!OwnsDisplay() || !Usable()) return FLastOrigin;
+  int x = 0, y = 0;
+  Window child;
+  if (XTranslateCoordinates(FX, FWindow, FRoot, 0, 0, &x, &y, &child)) FLastOrigin = {x, y};
+  return FLastOrigin;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The event thread
+
+void TFormBackendX11::StopEvents() {
+  if (!FStarted.load()) return;
+  FStopping.store(true);
+  // Called from a handler on the event thread itself, the loop ends when the handler returns.
+  if (std::this_thread::get_id() == FEventThread.load()) return;
+  Wake();
+  FThread.join();
+  FEventThread.store(std::thread::id());
+  FStarted.store(false, std::memory_order_release);
+}
+
+template <typename TWork>
+void TFormBackendX11::Guarded(const char* what, TWork work) {
+  try {
+    work();
+  } catch (...) {
+    // A control's failure stays inside this event; the window goes on.
+    Complain(std::string("the editor failed ") + what + ": " + HandledErrorText());
+  }
+}
+
+void TFormBackendX11::Run() {
+  FEventThread.store(std::this_thread::get_id());
+  TFormEvents::AdoptWindowThread(FForm);
+  using Clock = std::chrono::steady_clock;
+  const Clock::duration period = std::chrono::milliseconds(TForm::kHeartbeatMilliseconds);
+  Clock::time_point nextBeat = Clock::now() + period;
+  while (!FStopping.load()) {
+    HandleEvents();
+    DeliverPosts();
+    const Clock::time_point now = Clock::now();
+    if (now >= nextBeat && !FStopping.load()) {
+      Guarded("in its deferred work", [this] { TFormEvents::Heartbeat(FForm); });
+      // After a stall the beat goes on from now rather than catching up.
+      nextBeat += period;
+      if (nextBeat <= now) nextBeat = now + period;
+    }
+    PaintInvalid();
+    ShowExposed();
+    ReportErrors();
+    WaitForWork(nextBeat);
+  }
+}
+
+void TFormBackendX11::HandleEvents() {
+  for (int handled = 0; handled < kEventsPerTurn && !FStopping.load() && !FDisplay->Broken(); ++handled) {
+    if (XPending(FX) <= 0) return;
+    XEvent event;
+    XNextEvent(FX, &event);
+    Guarded("handling a window event", [&] { HandleEvent(event); });
+  }
+}
+
+void TFormBackendX11::HandleEvent(XEvent& event) {
+  if (event.xany.window != FWindow) return;
+  switch (event.type) {
+    case Expose:
+      FExposed = FExposed.Join({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                event.xexpose.y + event.xexpose.height});
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      HandleButton(event.xbutton, event.type == ButtonPress);
+      break;
+    case MotionNotify:
+      HandleMotion(event);
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      // Our grab ended without us (the window became unviewable), or another one began.
+      if (FGrabbed && (event.xcrossing.mode == NotifyUngrab || event.xcrossing.mode == NotifyGrab)) LoseCapture();
+      break;
+    case FocusOut:
+      // Another client grabbed the keyboard (a menu, a window switcher): the drag ends, as on
+      // Windows when another window takes the capture.
+      if (FGrabbed && event.xfocus.mode == NotifyGrab) LoseCapture();
+      break;
+    case UnmapNotify:
+      if (FGrabbed) LoseCapture();
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window != FWindow) break;
+      // The host destroyed its window, and ours with it, before effEditClose: nothing is left
+      // to draw on; the form lives on until the host closes the editor.
+      FWindowGone = true;
+      if (FGrabbed) {
+        FGrabbed = false;
+        TFormEvents::CaptureLost(FForm);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TFormBackendX11::HandleButton(const XButtonEvent& event, bool pressed) {
+  if (const int32_t delta = MouseInputX11::WheelDelta(event.button)) {
+    if (pressed) TFormEvents::MouseWheel(FForm, MouseInputX11::Shift(event.state), delta, event.x, event.y);
+    return;
+  }
+  TMouseButton button;
+  if (!MouseInputX11::FormButton(event.button, button)) return;
+  TShiftState shift = MouseInputX11::Shift(event.state, event.button, pressed);
+  if (pressed) {
+    shift.Double = FClicks.Press(event.button, event.time, event.x, event.y);
+    TFormEvents::MouseDown(FForm, button, shift, event.x, event.y);
+  } else {
+    TFormEvents::MouseUp(FForm, button, shift, event.x, event.y);
+  }
+}
+
+void TFormBackendX11::HandleMotion(XEvent& event) {
+  // Only the latest position of a run of moves counts, as Windows keeps one WM_MOUSEMOVE; but
+  // after a warp its own move is delivered alone, where the knob expects it.
+  const auto afterWarp = [this](const XEvent& e) { return static_cast<long>(e.xmotion.serial - FWarpSerial) >= 0; };
+  while (!(FWarpPending && afterWarp(event)) && XEventsQueued(FX, QueuedAlready) > 0) {
+    XEvent next;
+    XPeekEvent(FX, &next);
+    if (next.type != MotionNotify || next.xmotion.window != FWindow) break;
+    XNextEvent(FX, &event);
+  }
+  if (FWarpPending) {
+    if (!afterWarp(event)) return;  // from before the warp: the pointer is no longer there
+    FWarpPending = false;
+  }
+  TFormEvents::MouseMove(FForm, MouseInputX11::Shift(event.xmotion.state), event.xmotion.x, event.xmotion.y);
+}
+
+void TFormBackendX11::LoseCapture() {
+  FGrabbed = false;
+  if (Usable()) XUngrabPointer(FX, CurrentTime);
+  TFormEvents::CaptureLost(FForm);
+}
+
+void TFormBackendX11::DeliverPosts() {
+  for (;;) {
+    TPosted posted;
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      if (FPostCount == 0 || FStopping.load()) return;
+      posted = FPosts[FPostFirst];
+      FPostFirst = (FPostFirst + 1) % kPostCapacity;
+      --FPostCount;
+    }
+    Guarded("handling a message", [&] { TFormEvents::Message(FForm, posted.Message, posted.WParam, posted.LParam); });
+  }
+}
+
+void TFormBackendX11::PaintInvalid() {
+  {
+    // Taken before painting: what is invalidated meanwhile waits for the next paint.
+    std::lock_guard<std::mutex> guard(FMutex);
+    FPainting = FInvalid;
+    FInvalid = {};
+  }
+  if (FPainting.Empty() || !Usable()) return;
+  Guarded("painting", [this] { TFormEvents::Paint(FForm, &FScreen); });
+  FExposed = FExposed.Join(FPainting);
+  FPainting = {};
+}
+
+void TFormBackendX11::ShowExposed() {
+  const TArea area = FExposed.Meet({0, 0, FScreen.Width(), FScreen.Height()});
+  FExposed = {};
+  if (area.Empty() || !FImage || !Usable()) return;
+  FImage->data = reinterpret_cast<char*>(FScreen.GetBits());
+  XPutImage(FX, FWindow, FGc, FImage, area.Left, area.Top, area.Left, area.Top, area.Right - area.Left,
+            area.Bottom - area.Top);
+  FImage->data = nullptr;  // XPutImage has copied the pixels into its request
+}
+
+void TFormBackendX11::WaitForWork(std::chrono::steady_clock::time_point until) {
+  const bool connected = !FDisplay->Broken();
+  if (connected) XFlush(FX);
+  int timeout = 0;
+  // Flushing may have read events: those are handled first.
+  if (!connected || XEventsQueued(FX, QueuedAlready) == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
+  }
+  pollfd fds[2] = {{FWake, POLLIN, 0}, {connected ? ConnectionNumber(FX) : -1, POLLIN, 0}};
+  if (poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t count;
+    if (read(FWake, &count, sizeof count) < 0) return;  // taken by an earlier read
+  }
+}
+
+void TFormBackendX11::ReportErrors() {
+  if (FDisplay->Broken()) {
+    if (FBrokenSeen) return;
+    FBrokenSeen = true;
+    // Closed here, by the thread that saw it break (see TDisplayX11::Close).
+    FDisplay->Close();
+    Complain("the editor lost its connection to the X server; it shows nothing until it is opened again.");
+    if (FGrabbed) {
+      FGrabbed = false;
+      TFormEvents::CaptureLost(FForm);
+    }
+    return;
+  }
+  const uint32_t errors = FDisplay->ErrorCount();
+  if (errors == FErrorsSeen) return;
+  FErrorsSeen = errors;
+  // Once the host has destroyed the window, the requests still on their way fail as expected.
+  if (!FWindowGone) Complain("the editor's window met an X error: " + FDisplay->LastErrorText() + ".");
+}
+
+}  // namespace
+
+std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+  // The host hands its X window's id in the pointer.
+  if (!parent) throw EPluginError("The editor needs a valid parent window.");
+  return std::make_unique<TFormBackendX11>(form, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), width,
+                                           height);
+}
