@@ -101,6 +101,11 @@ class TFormBackendX11 final : public TFormBackend {
   }
   // Whether the window can still be used: it exists and the connection holds.
   bool Usable() const { return !FWindowGone && !FDisplay->Broken(); }
+  // Whether it shows on screen (it and all its ancestors mapped); the window's thread.
+  bool Viewable() const {
+    XWindowAttributes attributes;
+    return Usable() && XGetWindowAttributes(FX, FWindow, &attributes) && attributes.map_state == IsViewable;
+  }
   void Wake();
 
   // The event thread.
@@ -222,6 +227,8 @@ void TFormBackendX11::ReleaseX() {
     if (FGc) XFreeGC(FX, FGc);
     if (FColormap) XFreeColormap(FX, FColormap);
     XSync(FX, False);
+  } else if (FGc && FDisplay->Get()) {
+    XFreeGC(FX, FGc);  // broke on this thread, before the event thread ran: only the memory goes
   }
   if (FImage) {
     FImage->data = nullptr;
@@ -431,8 +438,9 @@ void TFormBackendX11::HandleEvent(XEvent& event) {
       break;
     case EnterNotify:
     case LeaveNotify:
-      // Our grab ended without us (the window became unviewable), or another one began.
-      if (FGrabbed && (event.xcrossing.mode == NotifyUngrab || event.xcrossing.mode == NotifyGrab)) LoseCapture();
+      // Our grab ended without us, or another one began. The server ends it when the window
+      // becomes unviewable (the host hid its window): the pointer then only "leaves" it.
+      if (FGrabbed && (event.xcrossing.mode != NotifyNormal || !Viewable())) LoseCapture();
       break;
     case FocusOut:
       // Another client grabbed the keyboard (a menu, a window switcher): the drag ends, as on
@@ -539,7 +547,8 @@ void TFormBackendX11::WaitForWork(std::chrono::steady_clock::time_point until) {
   int timeout = 0;
   // Flushing may have read events: those are handled first.
   if (!connected || XEventsQueued(FX, QueuedAlready) == 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    // Rounded up: waking a little early would only spin until the beat is due.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
   }
   pollfd fds[2] = {{FWake, POLLIN, 0}, {connected ? ConnectionNumber(FX) : -1, POLLIN, 0}};
@@ -553,7 +562,10 @@ void TFormBackendX11::ReportErrors() {
   if (FDisplay->Broken()) {
     if (FBrokenSeen) return;
     FBrokenSeen = true;
-    // Closed here, by the thread that saw it break (see TDisplayX11::Close).
+    // Closed here, by the thread that saw it break (see TDisplayX11::Close); the GC's memory is
+    // the client's and goes first.
+    XFreeGC(FX, FGc);
+    FGc = nullptr;
     FDisplay->Close();
     Complain("the editor lost its connection to the X server; it shows nothing until it is opened again.");
     if (FGrabbed) {

@@ -274,20 +274,29 @@ TEST_F(EditorX11Test, WheelAndDoubleClickChangeAKnobInOneGestureEach) {
   }
 }
 
-TEST_F(EditorX11Test, HostWindowDestroyedDuringADragEndsItAndTheEditorClosesCleanly) {
+TEST_F(EditorX11Test, HostWindowHiddenOrDestroyedDuringADragEndsItAndTheEditorClosesCleanly) {
+  struct Case {
+    const char* what;
+    int (*tearDown)(Display*, Window);
+  };
+  const Case cases[] = {{"hidden", XUnmapWindow},
+                        {"destroyed before effEditClose, as some hosts do on quitting", XDestroyWindow}};
   const WindowPoint centre = CentreOf(KnobOf(kDrive));
-  host_.clearCalls();
-  Input(MoveTo(centre) + "mousedown 1");
-  Input(MoveTo({centre.x, centre.y - 10}));
-  ASSERT_EQ(Units(plugin(), kDrive), 510000);
-  // The host tears its window down before effEditClose, as some do on quitting.
-  XDestroyWindow(probe_.get(), Probe::Id(*editor_));
-  XSync(probe_.get(), False);
-  PumpUntil([&] { return Gestures() == "B0 A0 E0"; });
-  EXPECT_EQ(Gestures(), "B0 A0 E0") << "the drag ends with its window";
-  Input("mouseup 1");
-  editor_.reset();  // effEditClose on a window that is gone
-  EXPECT_FALSE(probe_.CursorHidden());
+  for (const Case& c : cases) {
+    plugin().setParameter(kDrive, 0.5f);
+    if (!editor_) editor_ = Open(plugin());
+    host_.clearCalls();
+    Input(MoveTo(centre) + "mousedown 1");
+    Input(MoveTo({centre.x, centre.y - 10}));
+    ASSERT_EQ(Units(plugin(), kDrive), 510000) << c.what;
+    c.tearDown(probe_.get(), Probe::Id(*editor_));
+    XSync(probe_.get(), False);
+    PumpUntil([&] { return Gestures() == "B0 A0 E0"; });
+    EXPECT_EQ(Gestures(), "B0 A0 E0") << "the drag ends with its window " << c.what;
+    Input("mouseup 1");
+    editor_.reset();  // effEditClose
+    EXPECT_FALSE(probe_.CursorHidden()) << c.what;
+  }
 
   // The next editor opens and answers the mouse.
   editor_ = Open(plugin());
