@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "frame/DAEffectX.h"
 #include "host/EditorHostWindow.h"
 #include "host/PngFile.h"
@@ -48,12 +50,22 @@ Area ReadoutOf(VstInt32 index) {
 }
 WindowPoint CentreOf(const Area& a) { return {a.x + a.width / 2, a.y + a.height / 2}; }
 const Area kClient = AreaOf(editor_layout::Row("GraphicCanvas1"));
+const Area kSelector = AreaOf(editor_layout::Row("ButtonModel"));
+using editor_layout::kPopupRow;
+const Area kPopup{kSelector.x, editor_layout::PopupTop(), kSelector.width, kModelCount * kPopupRow};
+const Area kCopy = AreaOf(editor_layout::Row("ButtonCpy")), kXchg = AreaOf(editor_layout::Row("ButtonXchg")),
+           kReset = AreaOf(editor_layout::Row("ButtonReset"));
+// The "i" in the top-right corner, and the help panel it shows over the top of the editor.
+const Area kInfoCorner = AreaOf(editor_layout::Row("GraphicImage2"));
+constexpr int kInfoPanelHeight = 280;
+constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr VstInt32 kEq1Q = 4;
 constexpr int kRangeMax = 1000000;
 
 struct Screen {
   int width = 0;
   std::vector<std::uint32_t> pixels;
+  std::uint32_t At(WindowPoint p) const { return pixels[static_cast<std::size_t>(p.y * width + p.x)]; }
   std::vector<std::uint32_t> Of(const Area& a) const {
     std::vector<std::uint32_t> part;
     for (int y = a.y; y < a.y + a.height; ++y)
@@ -125,7 +137,23 @@ class EditorX11Test : public PluginTest {
     editor_.reset();
     XSync(probe_.get(), False);
     EXPECT_EQ(gHostErrors, 0) << "X errors reached the host's handler";
+    if (plugin_) ExpectGesturesBalanced();
     PluginTest::TearDown();
+  }
+
+  // Every gesture the host saw (since its calls were last cleared) began before it ended and
+  // ended before the editor closed, on every parameter.
+  void ExpectGesturesBalanced() const {
+    std::map<VstInt32, int> open;
+    for (const host::HostCall& call : host_.gestures(plugin_->effect())) {
+      if (call.opcode == audioMasterBeginEdit) ++open[call.index];
+      if (call.opcode == audioMasterEndEdit) {
+        EXPECT_GT(open[call.index]--, 0) << "an end without a begin: " << Gestures();
+      }
+    }
+    for (const auto& [index, count] : open) {
+      EXPECT_EQ(count, 0) << "gestures left open on " << index << ": " << Gestures();
+    }
   }
 
   // Opens the instance's editor at this place of the screen and lets it paint: done once two
@@ -180,6 +208,24 @@ class EditorX11Test : public PluginTest {
     return static_cast<int>(std::lround(instance.parameter(index) * kRangeMax));
   }
   std::string Gestures() const { return GestureText(host_, plugin_->effect()); }
+  std::int32_t Model() const {
+    const std::vector<std::uint8_t> bytes = plugin_->chunk(host::ChunkKind::Program);
+    return bytes.size() == kProgramChunkSize ? LittleEndian::LoadInt(&bytes[ChunkLayout::kModelOffset]) : -1;
+  }
+  // Lets the open editor settle (two looks a moment apart agree), then closes it and opens a
+  // fresh one, which must show the same: no change went missing on the way to the screen.
+  void ExpectAFreshEditorShowsTheSame(const char* after) {
+    Screen settled = Capture(*editor_);
+    for (int look = 0; look < 20; ++look) {
+      editor_->Pump(100);
+      Screen now = Capture(*editor_);
+      if (now.pixels == settled.pixels) break;
+      settled = std::move(now);
+    }
+    editor_.reset();
+    editor_ = Open(plugin());
+    EXPECT_EQ(Capture(*editor_).pixels, settled.pixels) << "after " << after << ", a fresh editor shows the same";
+  }
 
   Probe probe_;
   std::unique_ptr<EditorHostWindow> editor_;
@@ -338,6 +384,138 @@ TEST_F(EditorX11Test, BrokenConnectionsAndBadParentsNeverReachTheHost) {
   EXPECT_EQ(Units(*other, kDrive), 510000);
   EXPECT_EQ(Units(plugin(), kDrive), 500000);
   otherEditor.reset();
+}
+
+TEST_F(EditorX11Test, ModelListOpensOnPressAndPicksOnRelease) {
+  const Screen before = Capture(*editor_);
+  Input(MoveTo(CentreOf(kSelector)) + "mousedown 1");
+  const auto rowCentre = [](int row) { return WindowPoint{kPopup.x + 2, kPopup.y + row * kPopupRow + kPopupRow / 2}; };
+  Screen open = before;
+  PumpUntil([&] {
+    open = Capture(*editor_);
+    return open.At(rowCentre(0)) == kSilver && open.At(rowCentre(kModelCount - 1)) == kSilver;
+  });
+  // Nine silver rows end at the selector's top; nothing above them changes.
+  for (int row = 0; row < kModelCount; ++row) EXPECT_EQ(open.At(rowCentre(row)), kSilver) << "row " << row;
+  EXPECT_EQ(open.Of({kPopup.x, 0, kPopup.width, kPopup.y}), before.Of({kPopup.x, 0, kPopup.width, kPopup.y}));
+
+  // Sorted by name, the 8th row is "Tube 2", model 8.
+  Input(MoveTo({CentreOf(kSelector).x, rowCentre(7).y}) + "mouseup 1");
+  PumpUntil([&] { return Model() == 8; });
+  EXPECT_EQ(Model(), 8);
+  Screen chosen = Capture(*editor_);
+  PumpUntil([&] { return (chosen = Capture(*editor_)).Of(kPopup) == before.Of(kPopup); });
+  EXPECT_EQ(chosen.Of(kPopup), before.Of(kPopup)) << "the list leaves nothing behind";
+  EXPECT_NE(chosen.Of(kSelector), before.Of(kSelector)) << "the selector names the new model";
+
+  // Released beside every row, the list closes without a choice.
+  Input(MoveTo(CentreOf(kSelector)) + "mousedown 1");
+  Input(MoveTo({370, 140}) + "mouseup 1");
+  editor_->Pump(200);
+  EXPECT_EQ(Model(), 8);
+  EXPECT_EQ(Capture(*editor_).pixels, chosen.pixels);
+  ExpectAFreshEditorShowsTheSame("a model picked");
+}
+
+TEST_F(EditorX11Test, CopyExchangeAndResetWorkOnTheLiveSettingsInOneGestureEach) {
+  plugin().setProgram(12);  // far from the defaults, with model 3
+  editor_->Pump(200);
+  const int copied = Units(plugin(), kDrive);
+  // Each press: the button, Drive afterwards, the gestures the host sees (null: many, each
+  // balanced) and where the host sets Drive next (-1: it does not).
+  struct Press {
+    const char* what;
+    Area button;
+    int drive;
+    const char* gestures;
+    float hostDrive;
+  };
+  const Press presses[] = {{"Copy", kCopy, copied, "", 0.1f},
+                           {"Xchg brings the copy back", kXchg, copied, "B0 A0 E0", -1},
+                           {"Xchg again swaps back", kXchg, 100000, "B0 A0 E0", -1},
+                           {"Reset", kReset, 500000, nullptr, -1}};
+  for (const Press& press : presses) {
+    host_.clearCalls();
+    Input(MoveTo(CentreOf(press.button)) + "click 1");
+    if (press.gestures) PumpUntil([&] { return Gestures() == press.gestures; });
+    EXPECT_EQ(Units(plugin(), kDrive), press.drive) << press.what;
+    if (press.gestures) {
+      EXPECT_EQ(Gestures(), press.gestures) << press.what;
+    }
+    ExpectGesturesBalanced();
+    if (press.hostDrive >= 0) plugin().setParameter(kDrive, press.hostDrive);
+  }
+  // Reset: the declared defaults (program 0's texts, but for EQ 1 Q), model 0, the same program.
+  for (VstInt32 i = 0; i < kParameterCount; ++i)
+    if (i != kEq1Q) {
+      EXPECT_EQ(plugin().parameterDisplay(i), kParameters[i].defaultDisplay) << kParameters[i].name;
+    }
+  EXPECT_NEAR(Units(plugin(), kEq1Q), 200000, 1);
+  EXPECT_EQ(Model(), 0);
+  EXPECT_EQ(plugin().program(), 12);
+  ExpectAFreshEditorShowsTheSame("Reset");
+}
+
+TEST_F(EditorX11Test, CornerPressShowsTheHelpPanelAndAPressOnItHidesIt) {
+  const Screen before = Capture(*editor_);
+  host_.clearCalls();
+  Input(MoveTo(CentreOf(kInfoCorner)) + "click 3");  // any button will do
+  Screen shown = before;
+  PumpUntil([&] { return (shown = Capture(*editor_)).Of({0, 0, 10, 10}) != before.Of({0, 0, 10, 10}); });
+  for (const Area corner : {Area{0, 0, 10, 10}, Area{520, 0, 10, 10}, Area{0, kInfoPanelHeight - 10, 10, 10},
+                            Area{520, kInfoPanelHeight - 10, 10, 10}})
+    EXPECT_NE(shown.Of(corner), before.Of(corner)) << "the panel covers 530x280 from the top-left";
+  const Area below{0, kInfoPanelHeight, kClient.width, kClient.height - kInfoPanelHeight};
+  EXPECT_EQ(shown.Of(below), before.Of(below));
+
+  Input(MoveTo({30, 20}) + "click 1");
+  PumpUntil([&] { return Capture(*editor_).pixels == before.pixels; });
+  EXPECT_EQ(Capture(*editor_).pixels, before.pixels) << "hidden again";
+  EXPECT_EQ(Gestures(), "") << "the panel changes no parameter";
+}
+
+TEST_F(EditorX11Test, ProgramAndChunkLoadsShowInKnobsAndSelectorWithoutGestures) {
+  // Program 20's chunk with model 8, made by another instance.
+  std::unique_ptr<host::PluginInstance> other = createInstance(host_);
+  ASSERT_NE(other, nullptr);
+  other->open();
+  other->setProgram(20);
+  std::vector<std::uint8_t> chunk = other->chunk(host::ChunkKind::Program);
+  ASSERT_EQ(chunk.size(), kProgramChunkSize);
+  LittleEndian::StoreInt(&chunk[ChunkLayout::kModelOffset], 8);
+  other.reset();
+
+  struct Load {
+    const char* what;
+    std::function<void()> load;
+  };
+  const Load loads[] = {{"program 12", [&] { plugin().setProgram(12); }},
+                        {"a chunk with model 8", [&] { EXPECT_TRUE(plugin().setChunk(host::ChunkKind::Program, chunk)); }},
+                        {"program 0 again", [&] { plugin().setProgram(0); }}};
+  for (const Load& l : loads) {
+    const Screen before = Capture(*editor_);
+    const std::int32_t model = Model();
+    std::vector<std::string> texts;
+    for (VstInt32 i = 0; i < kParameterCount; ++i) texts.push_back(plugin().parameterDisplay(i));
+    host_.clearCalls();
+    l.load();
+    ASSERT_NE(Model(), model) << l.what;
+    // Every readout whose text changed, and the selector, show the load.
+    const auto shown = [&](const Screen& now, VstInt32 i) {
+      return plugin().parameterDisplay(i) == texts[i] || now.Of(ReadoutOf(i)) != before.Of(ReadoutOf(i));
+    };
+    Screen now = before;
+    PumpUntil([&] {
+      now = Capture(*editor_);
+      bool all = now.Of(kSelector) != before.Of(kSelector);
+      for (VstInt32 i = 0; i < kParameterCount; ++i) all = all && shown(now, i);
+      return all;
+    });
+    EXPECT_NE(now.Of(kSelector), before.Of(kSelector)) << l.what;
+    for (VstInt32 i = 0; i < kParameterCount; ++i) EXPECT_TRUE(shown(now, i)) << l.what << ": " << kParameters[i].name;
+    EXPECT_EQ(Gestures().find_first_of("BE"), std::string::npos) << l.what << ": a host's load is no gesture";
+    ExpectAFreshEditorShowsTheSame(l.what);
+  }
 }
 
 }  // namespace
