@@ -11,8 +11,12 @@
 // - the advances: GDI measures a string with the glyphs hinted for grey output but moves the pen
 //   by the bi-level glyphs' own widths, so a measured width can differ from the drawn one by a
 //   pixel or two; centred text lands where it lands in the Windows editor only if we do alike.
-// Faces and rendered glyphs are kept per font for the process's life, under one mutex, so
+// Faces and rendered glyphs are kept per font while the library is loaded, under one mutex, so
 // several editors paint on their own threads at once and a repaint renders nothing again.
+// fontconfig is asked through a configuration of our own, never the process's default one:
+// hosts use fontconfig themselves, and the default configuration (which only FcFini could free,
+// under the host's feet) would stay behind each time the plug-in is unloaded. Ours, the faces
+// and FreeType go with the engine as the library unloads.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -128,6 +132,7 @@ class TFreeTypeText final : public TSoftwareText {
     std::lock_guard<std::mutex> guard(FMutex);
     FSized.clear();
     if (FLibrary) FT_Done_FreeType(FLibrary);
+    if (FConfig) FcConfigDestroy(FConfig);
   }
 
   TTextSize Measure(const TFont& font, const std::string& text) override {
@@ -349,9 +354,18 @@ class TFreeTypeText final : public TSoftwareText {
       Tell(font, "FreeType cannot start");
       return nullptr;
     }
+    if (!FConfig && !FConfigRefused) {
+      FConfig = FcInitLoadConfigAndFonts();
+      FConfigRefused = !FConfig;
+      if (FConfigRefused) {
+        std::fprintf(stderr, "Kestrum Ardentwerker: fontconfig cannot load its configuration; fonts are looked "
+                             "for in Wine's font folders only\n");
+        std::fflush(stderr);
+      }
+    }
     const std::string style = font.Bold ? "Bold" : "Regular";
     TFaceSource offered;
-    const bool exact = Match(font, offered);
+    const bool exact = FConfig && Match(FConfig, font, offered);
     if (exact) {
       source = offered;
     } else if (std::optional<TFaceSource> wine = FromFontFolders(font)) {
@@ -368,17 +382,17 @@ class TFreeTypeText final : public TSoftwareText {
   }
 
   // fontconfig's best face for the font (in offered); answers whether it is the font itself.
-  static bool Match(const TFont& font, TFaceSource& offered) {
+  static bool Match(FcConfig* config, const TFont& font, TFaceSource& offered) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
     FcChar8 *file = nullptr, *family = nullptr, *style = nullptr;
@@ -442,6 +456,8 @@ class TFreeTypeText final : public TSoftwareText {
   const std::vector<std::string> FFontFolders;
   std::mutex FMutex;  // guards everything below: editors paint on threads of their own
   FT_Library FLibrary = nullptr;
+  FcConfig* FConfig = nullptr;  // ours, made for the first font asked for
+  bool FConfigRefused = false;  // fontconfig could not load one (said once)
   TBlockText FStandIn;
   std::map<TFont, std::optional<TFaceSource>, TSameFace> FSources;
   std::map<TFont, std::unique_ptr<TSizedFace>, TSameSize> FSized;

@@ -29,6 +29,7 @@
 #include "host/PluginInstance.h"
 #include "host/PngFile.h"
 #include "tests/support/EditorLayoutRows.h"
+#include "tests/support/PacedAudioThread.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -38,12 +39,7 @@ using kestrum::host::PluginInstance;
 using kestrum::host::WindowPoint;
 using Clock = std::chrono::steady_clock;
 
-constexpr VstInt32 kBlock = 512;
-constexpr float kSampleRate = 44100.0f;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr VstInt32 kDrive = 0;
-// What the audio thread moves before every block: Drive, Out Gain, EQ 1 Gain, FR Freq.
-constexpr VstInt32 kAutomated[] = {0, 1, 3, 14};
 // Long enough for a new editor to be painted at least once.
 constexpr int kPaintMs = 30;
 namespace layout = kestrum::editor_layout;
@@ -99,52 +95,13 @@ long long HeapInUse() {
 // Each instance's own Drive value, set last by the audio thread.
 float FinalDrive(size_t instance) { return 0.05f + 0.11f * static_cast<float>(instance); }
 
-// A host's audio thread: stereo blocks of 512 frames through every instance, a few parameters
-// moved before each block, until stopped; then each instance's Drive is set to its own value.
-// Paced at a few times real time, so the editors stay busy without starving the window's thread.
-class TAudioThread {
+// The audio thread ends by setting each instance's Drive to its own value.
+class TAudioThread : public kestrum::suite::TPacedAudioThread {
  public:
   explicit TAudioThread(std::vector<PluginInstance*> plugins)
-      : FPlugins(std::move(plugins)), FThread([this] { Run(); }) {}
-  ~TAudioThread() { Stop(); }
-
-  void Stop() {
-    FRunning = false;
-    if (FThread.joinable()) FThread.join();
-  }
-  long long Blocks() const { return FBlocks; }
-  bool OutputFinite() const { return FFinite; }
-
- private:
-  void Run() {
-    std::vector<float> in[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
-    for (long long block = 0; FRunning; ++block) {
-      for (int i = 0; i < kBlock; ++i) {
-        const double t = static_cast<double>(block * kBlock + i) / kSampleRate;
-        in[0][i] = static_cast<float>(0.5 * std::sin(kTwoPi * 220 * t));
-        in[1][i] = static_cast<float>(0.5 * std::sin(kTwoPi * 330 * t));
-      }
-      for (size_t p = 0; p < FPlugins.size(); ++p) {
-        for (VstInt32 index : kAutomated)
-          FPlugins[p]->setParameter(index, static_cast<float>(0.5 + 0.5 * std::sin(0.05 * block + p + index)));
-        FPlugins[p]->processReplacing(inputs, outputs, kBlock);
-        for (const std::vector<float>& channel : out)
-          for (float sample : channel) FFinite = FFinite && std::isfinite(sample);
-      }
-      ++FBlocks;
-      Sleep(2);
-    }
-    for (size_t p = 0; p < FPlugins.size(); ++p) FPlugins[p]->setParameter(kDrive, FinalDrive(p));
-  }
-
-  std::vector<PluginInstance*> FPlugins;
-  std::atomic<bool> FRunning{true};
-  std::atomic<long long> FBlocks{0};
-  bool FFinite = true;
-  std::thread FThread;
+      : TPacedAudioThread(std::move(plugins), [](size_t p, PluginInstance& plugin) {
+          plugin.setParameter(kDrive, FinalDrive(p));
+        }) {}
 };
 
 void ReleaseLeftButton() {
@@ -166,9 +123,7 @@ class EditorLifetimeTest : public ::testing::Test {
   std::unique_ptr<PluginInstance> PlayingInstance() {
     auto plugin = std::make_unique<PluginInstance>(InProcessEntry, "in-process main", Host);
     plugin->open();
-    plugin->dispatch(effSetSampleRate, 0, 0, nullptr, kSampleRate);
-    plugin->dispatch(effSetBlockSize, 0, kBlock);
-    plugin->dispatch(effMainsChanged, 0, 1);
+    kestrum::suite::TPacedAudioThread::Resume(*plugin);
     return plugin;
   }
 
