@@ -207,6 +207,9 @@ function steps.render()
     local frames = input_frames(track)
     local ok = compare("render default", track, frames, need("default"), kDefaultTolerance)
 
+    -- Ardour's GUI hands a program change of a plug-in with an editor to its editor's thread
+    -- once the plug-in has a window there; headless it has none and the load applies at once
+    -- (the settings render and the stored chunk show it).
     local p = proc:to_insert():plugin(0)
     for _, label in ipairs({ need("program"), need("preset") }) do
       local record = p:preset_by_label(label)
