@@ -1,4 +1,7 @@
-// Library attach and detach on Linux: run by the dynamic loader.
+// Library attach and detach on Linux: run by the dynamic loader. The library's static objects
+// (among them the text engine with its faces, FreeType and its own fontconfig configuration) are
+// destroyed after OnLibraryUnload, as the loader unloads the library; nothing of theirs outlives
+// it in a host that loads and unloads the plug-in.
 #include "frame/PluginEntry.h"
 
 #if defined(KESTRUM_STATIC_CXX_RUNTIME)

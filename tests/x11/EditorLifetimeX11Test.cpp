@@ -23,6 +23,7 @@
 #include "tests/support/Expectations.h"
 #include "tests/support/PacedAudioThread.h"
 #include "tests/support/PluginUnderTest.h"
+#include "tests/x11/FontLibrariesResident.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
 #include <X11/Xlib.h>
@@ -39,13 +40,6 @@ using Clock = std::chrono::steady_clock;
 // Long enough for a new editor to be painted at least once.
 constexpr int kPaintMs = 30;
 
-// Under the sanitizers freed memory is held back on purpose and the heap is theirs: memory is
-// judged by LeakSanitizer there, by the figures here otherwise.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 int EntriesIn(const char* folder) {
   int count = 0;
@@ -179,6 +173,8 @@ TEST_F(EditorLifetimeX11Test, FiveHundredOpensWithAudioRunningLeaveNothingBehind
   EXPECT_EQ(after, before) << "before: " << before << "\nafter:  " << after;
   EXPECT_GT(audio.Blocks(), kOpens / 2) << "the audio thread kept running";
   EXPECT_TRUE(audio.OutputFinite());
+  // Under the sanitizers freed memory is held back on purpose and the heap is theirs: memory is
+  // judged by LeakSanitizer there.
   if (!kSanitized) {
     EXPECT_LT(after.HeapBytes - before.HeapBytes, kHeapTolerance);
     EXPECT_LT(after.ResidentKiB - before.ResidentKiB, kResidentToleranceKiB);
@@ -253,5 +249,6 @@ TEST_F(EditorLifetimeX11Test, LibraryUnloadedAndLoadedAgainLeavesNothingBehind) 
 int main(int argc, char** argv) {
   // Every thread's allocations in the one arena mallinfo2 counts.
   mallopt(M_ARENA_MAX, 1);
+  if (!kestrum::suite::KeepFontLibrariesLoaded()) return 1;
   return kestrum::suite::runPluginSuite(argc, argv, "editor_lifetime_x11_tests");
 }

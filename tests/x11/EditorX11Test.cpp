@@ -27,6 +27,7 @@
 #include "tests/support/Expectations.h"
 #include "tests/support/GestureText.h"
 #include "tests/support/PluginUnderTest.h"
+#include "tests/x11/FontLibrariesResident.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
 #include <X11/Xlib.h>
@@ -521,4 +522,7 @@ TEST_F(EditorX11Test, ProgramAndChunkLoadsShowInKnobsAndSelectorWithoutGestures)
 }  // namespace
 }  // namespace kestrum::suite
 
-int main(int argc, char** argv) { return kestrum::suite::runPluginSuite(argc, argv, "editor_x11_tests"); }
+int main(int argc, char** argv) {
+  if (!kestrum::suite::KeepFontLibrariesLoaded()) return 1;
+  return kestrum::suite::runPluginSuite(argc, argv, "editor_x11_tests");
+}
