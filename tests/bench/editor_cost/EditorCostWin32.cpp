@@ -2,7 +2,8 @@
 // through main like any host loads it; a paced audio thread automates every parameter each
 // block while the host's window thread pumps and paints, and the editor's own window is watched
 // from the host's side (its paints counted and timed through a subclass). Windows only, under
-// Wine's X11 driver for real windows and real X input:
+// Wine's X11 driver for real windows and real X input (EditorCostX11.cpp makes the same figures
+// for the native editor; EditorCostCommon.h holds what the two share):
 //
 //   scripts/wine-run --x11 editor_cost.exe KestrumArdentwerker.dll [--seconds S] [--moves N]
 //
@@ -16,12 +17,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -35,55 +33,14 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "kestrum-host/LiveAudio.h"
-#include "tests/support/EditorLayoutRows.h"
+#include "tests/bench/editor_cost/EditorCostCommon.h"
 #include "tests/support/TestHost.h"
 
+namespace editor_cost {
+
+void RaiseAudioThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using kestrum::host::EditorHostWindow;
-using kestrum::host::PluginInstance;
-using kestrum::host::WindowPoint;
-
-constexpr double kSampleRate = 44100.0;
-constexpr VstInt32 kBlock = 512;
-// Every parameter through its range and back in this time, so each block changes every one.
-constexpr double kSweepSeconds = 10.0;
-constexpr double kSetParameterGoalUs = 50.0;
-constexpr int kRepaints = 200;
-// Where the Drive knob turns and the model selector opens, in editor pixels.
-WindowPoint CentreOf(const kestrum::editor_layout::TRow& row) {
-  return {kestrum::editor_layout::CentreX(row), kestrum::editor_layout::CentreY(row)};
-}
-const WindowPoint kDriveCentre = CentreOf(kestrum::editor_layout::RowOf(kestrum::editor_layout::TKind::Knob, "Drive"));
-const WindowPoint kSelectorCentre = CentreOf(kestrum::editor_layout::Row("ButtonModel"));
-constexpr int kDragStep = 3;  // pixels per move, up and down in turn
-
-// What the run is doing, for a person watching it: each step takes seconds.
-void Step(const char* what) {
-  std::fprintf(stderr, "editor_cost: %s\n", what);
-  std::fflush(stderr);
-}
-
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-// Median, 99.9th percentile (nearest rank) and slowest of a set of times, in microseconds.
-struct Spread {
-  double median = 0, p999 = 0, worst = 0;
-};
-Spread SpreadOf(std::vector<double> seconds) {
-  if (seconds.empty()) return {};
-  std::sort(seconds.begin(), seconds.end());
-  const size_t n = seconds.size();
-  const size_t rank = std::max<size_t>(1, (n * 999 + 999) / 1000);
-  return {seconds[n / 2] * 1e6, seconds[rank - 1] * 1e6, seconds.back() * 1e6};
-}
-std::string SpreadText(const Spread& s) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%9.1f %9.1f %9.1f", s.median, s.p999, s.worst);
-  return text;
-}
 
 // The editor's window seen from the host's side: its paints counted and timed, and the end of
 // the first paint after a moment the caller marks.
@@ -117,84 +74,6 @@ struct PaintWatch {
     return result;
   }
 };
-
-// The audio thread's times: each setParameter call, the 18 calls of a block together, and each
-// processReplacing.
-struct AudioTimes {
-  std::vector<double> setParameter, setParameters, process;
-  long long lateBlocks = 0;
-};
-
-// Plays blocks paced as a sound card paces them on a thread of its own, every parameter set
-// before each block, while the calling thread does uiWork: for the given time, or (untilDone)
-// until uiWork returns.
-AudioTimes PlayPaced(const PluginInstance& plugin, double seconds, const std::function<void(int)>& uiWork,
-                     bool untilDone = false) {
-  const VstInt32 count = plugin.effect()->numParams;
-  const long long blocks = std::max(1LL, std::llround(seconds * kSampleRate / kBlock));
-  std::atomic<bool> uiDone{false};
-  AudioTimes times;
-  times.setParameter.reserve(static_cast<size_t>(blocks * count));
-  times.setParameters.reserve(static_cast<size_t>(blocks));
-  times.process.reserve(static_cast<size_t>(blocks));
-  std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
-  std::thread audio([&] {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    const std::chrono::duration<double> blockTime(kBlock / kSampleRate);
-    const Clock::time_point start = Clock::now();
-    for (long long block = 0; untilDone ? !uiDone.load() : block < blocks; ++block) {
-      const double at = static_cast<double>(block) * blockTime.count();
-      for (VstInt32 i = 0; i < kBlock; ++i) {
-        const double phase = 2.0 * 3.141592653589793 * 220.0 * (at + i / kSampleRate);
-        left[i] = static_cast<float>(0.25 * std::sin(phase));
-        right[i] = static_cast<float>(0.25 * std::cos(phase));
-      }
-      double blockSet = 0;
-      for (VstInt32 index = 0; index < count; ++index) {
-        const float value = kestrum::cli::sweptValue(index, count, at, kSweepSeconds);
-        const Clock::time_point before = Clock::now();
-        plugin.setParameter(index, value);
-        times.setParameter.push_back(Seconds(before, Clock::now()));
-        blockSet += times.setParameter.back();
-      }
-      times.setParameters.push_back(blockSet);
-      float* inputs[] = {left.data(), right.data()};
-      float* outputs[] = {outLeft.data(), outRight.data()};
-      const Clock::time_point before = Clock::now();
-      plugin.processReplacing(inputs, outputs, kBlock);
-      const Clock::time_point done = Clock::now();
-      times.process.push_back(Seconds(before, done));
-      const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(blockTime * (block + 1));
-      if (done > due) ++times.lateBlocks;
-      std::this_thread::sleep_until(due);
-    }
-  });
-  uiWork(static_cast<int>(std::lround(seconds * 1000)));
-  uiDone = true;
-  audio.join();
-  return times;
-}
-
-// The editor opened and closed again and again while the audio thread automates: opening
-// registers every control with the parameters' hubs, closing unregisters them, while the
-// audio thread's setParameter broadcasts on those hubs.
-AudioTimes PlayWhileReopening(PluginInstance& plugin, int cycles) {
-  return PlayPaced(
-      plugin, 1.0,
-      [&](int) {
-        for (int i = 0; i < cycles; ++i) {
-          EditorHostWindow editor(plugin);
-          editor.Pump(5);
-        }
-      },
-      true);
-}
-
-void PrintAudio(const char* title, const AudioTimes& times) {
-  std::printf("  %-24s setParameter %s | all 18 %s | processReplacing %s | late blocks %lld of %zu\n", title,
-              SpreadText(SpreadOf(times.setParameter)).c_str(), SpreadText(SpreadOf(times.setParameters)).c_str(),
-              SpreadText(SpreadOf(times.process)).c_str(), times.lateBlocks, times.process.size());
-}
 
 double ThreadCpuSeconds() {
   FILETIME created, exited, kernel, user;
@@ -309,43 +188,15 @@ bool CheckInProcess(double idleSeconds, Spread& fullRender) {
   return idle == 0 && held == 1 && closed == 0;
 }
 
-struct Options {
-  std::string plugin;
-  double seconds = 10.0;
-  int moves = 40;
-  int reopens = 200;  // open and close cycles of the editor while the audio thread automates
-};
-
-bool ReadOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--seconds" && i + 1 < argc)
-      options.seconds = std::atof(argv[++i]);
-    else if (arg == "--moves" && i + 1 < argc)
-      options.moves = std::atoi(argv[++i]);
-    else if (arg == "--reopens" && i + 1 < argc)
-      options.reopens = std::atoi(argv[++i]);
-    else if (options.plugin.empty() && arg.rfind("--", 0) != 0)
-      options.plugin = arg;
-    else
-      return false;
-  }
-  return !options.plugin.empty() && options.seconds > 0 && options.moves > 0 && options.reopens > 0;
-}
+}  // namespace
 
 int Run(const Options& options) {
-  bool ok = true;
-  const auto require = [&ok](bool condition, const char* what) {
-    if (!condition) std::printf("  FAILED: %s\n", what);
-    ok = ok && condition;
-  };
+  Checks checks;
   const kestrum::host::PluginLibrary library(options.plugin);
   kestrum::host::HostCallback host;
   PluginInstance plugin(library, host);
   plugin.open();
-  plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
-  plugin.dispatch(effSetBlockSize, 0, kBlock);
-  plugin.dispatch(effMainsChanged, 0, 1);
+  PrepareForAudio(plugin);
   std::printf("editor_cost: %s, blocks of %d at %.0f Hz paced in real time, %.1f s per run\n", library.path().c_str(),
               kBlock, kSampleRate, options.seconds);
 
@@ -359,7 +210,7 @@ int Run(const Options& options) {
   EditorHostWindow editor(plugin);
   editor.Pump(1000);  // a first window on a fresh display takes its time
   PaintWatch watch(editor);
-  require(watch.window != nullptr, "the editor has a window of its own");
+  checks.Require(watch.window != nullptr, "the editor has a window of its own");
   Step("audio, editor open (window thread away, then pumping)");
   // With the window's thread away, the one wake-up message stays unhandled and no more are
   // posted: what the controls cost the audio thread without the posting.
@@ -370,7 +221,7 @@ int Run(const Options& options) {
   const AudioTimes open = PlayPaced(plugin, options.seconds, [&](int ms) { editor.Pump(ms); });
   const double stormPaintsPerSecond = static_cast<double>(watch.paints - paintsBefore) / options.seconds;
   const Spread stormPaint = SpreadOf(watch.paintSeconds);
-  require(watch.paints > paintsBefore, "the editor painted the automation");
+  checks.Require(watch.paints > paintsBefore, "the editor painted the automation");
   plugin.dispatch(effMainsChanged, 0, 0);
 
   Step("idle");
@@ -393,34 +244,16 @@ int Run(const Options& options) {
     repaints.push_back(Seconds(start, Clock::now()));
   }
   const std::vector<double> drag = DragLatencies(editor, watch, host, options.moves);
-  require(!drag.empty(), "the drag changed the knob and it was painted");
+  checks.Require(!drag.empty(), "the drag changed the knob and it was painted");
 
-  PluginInstance second(library, host);
-  second.open();
-  editor.Pump(200);
-  const long long privateBefore = PrivateBytes();
-  long long privateAfter = 0;
-  {
-    EditorHostWindow secondEditor(second);
-    secondEditor.Pump(500);
-    privateAfter = PrivateBytes();
-  }
+  const OneMoreEditor memory = MeasureOneMoreEditor(library, host, editor, PrivateBytes);
 
   Step("in-process");
   std::printf("\nIn-process (the plug-in's code linked in):\n");
   Spread fullRender;
-  require(CheckInProcess(std::min(options.seconds, 2.0), fullRender), "the popup timer runs only while it is open");
+  checks.Require(CheckInProcess(std::min(options.seconds, 2.0), fullRender), "the popup timer runs only while it is open");
 
-  std::printf("\nThe audio thread, microseconds: median, 99.9th percentile, slowest\n");
-  PrintAudio("editor closed", closed);
-  PrintAudio("editor open, thread away", unpumped);
-  PrintAudio("editor open, painting", open);
-  PrintAudio("editor opening, closing", reopening);
-  std::printf("  (%d open and close cycles while the audio thread played %zu blocks)\n", options.reopens,
-              reopening.process.size());
-  const Spread openSet = SpreadOf(open.setParameter);
-  std::printf("  goal: setParameter's 99.9th percentile below %.0f us with the editor open: %.1f us (%s)\n",
-              kSetParameterGoalUs, openSet.p999, openSet.p999 < kSetParameterGoalUs ? "met" : "MISSED");
+  PrintAudioRuns({closed, unpumped, open, reopening}, "editor open, thread away", options.reopens);
   std::printf("\nThe editor, microseconds: median, 99.9th percentile, slowest\n");
   std::printf("  %-46s %s\n", "whole repaint (host: invalidate all + update)", SpreadText(SpreadOf(repaints)).c_str());
   std::printf("  %-46s %s\n", "whole repaint, every control drawn again", SpreadText(fullRender).c_str());
@@ -430,23 +263,12 @@ int Run(const Options& options) {
   std::printf("  automation storm: %.1f paints a second\n", stormPaintsPerSecond);
   std::printf("  idle at 30 effEditIdle a second: window thread %.3f %% of a core, %lld paints in %.1f s (goal < 1 %%)\n",
               idleShare * 100, idlePaints, options.seconds);
-  std::printf("  one more open editor: %.1f KiB of private bytes (%.1f MiB before)\n",
-              static_cast<double>(privateAfter - privateBefore) / 1024, static_cast<double>(privateBefore) / 1048576);
-  return ok ? 0 : 1;
+  PrintOneMoreEditor(memory);
+  return checks.ok ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace editor_cost
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ReadOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: editor_cost PLUGIN.dll [--seconds S] [--moves N] [--reopens N]\n");
-    return 2;
-  }
-  try {
-    return Run(options);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "editor_cost: %s\n", error.what());
-    return 1;
-  }
+  return editor_cost::ToolMain(argc, argv, "editor_cost", "PLUGIN.dll", editor_cost::Run);
 }
