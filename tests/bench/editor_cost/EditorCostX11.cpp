@@ -48,6 +48,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace editor_cost {
 
@@ -127,6 +128,7 @@ class PaintRecorder {
     control_ = XOpenDisplay(nullptr);
     data_ = XOpenDisplay(nullptr);
     if (!control_ || !data_) throw std::runtime_error("the paint recorder cannot connect to the X display");
+    if (pipe(stopPipe_) != 0) throw std::runtime_error("the paint recorder cannot make its stop pipe");
     int major = 0, minor = 0;
     if (!XRecordQueryVersion(control_, &major, &minor))
       throw std::runtime_error("the X server has no RECORD extension: the editor's paints cannot be watched");
@@ -143,8 +145,10 @@ class PaintRecorder {
       throw std::runtime_error("the X server did not start recording the editor's paints");
     thread_ = std::thread([this] {
       while (!stop_.load()) {
-        pollfd connection{ConnectionNumber(data_), POLLIN, 0};
-        poll(&connection, 1, 20);
+        // Woken only by the records and by Release, so an idle editor's figure carries no
+        // wake-ups of the recorder's own.
+        pollfd fds[2] = {{ConnectionNumber(data_), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        poll(fds, 2, -1);
         XRecordProcessReplies(data_);
       }
     });
@@ -155,7 +159,12 @@ class PaintRecorder {
       XSync(control_, False);
     }
     stop_ = true;
+    if (stopPipe_[1] >= 0 && write(stopPipe_[1], "", 1) < 0) std::perror("editor_cost_x11: stopping the recorder");
     if (thread_.joinable()) thread_.join();
+    for (int& end : stopPipe_) {
+      if (end >= 0) close(end);
+      end = -1;
+    }
     if (context_) XRecordFreeContext(control_, context_);
     if (data_) XCloseDisplay(data_);
     if (control_) XCloseDisplay(control_);
@@ -183,6 +192,7 @@ class PaintRecorder {
   XRecordContext context_ = 0;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  int stopPipe_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::vector<Shown> shown_;
   long long paints_ = 0;
