@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/DAEffectX.h"
@@ -138,7 +139,19 @@ class EditorLifetimeX11Test : public ::testing::Test {
     frame.Pump(kPaintMs);
   }
 
-  Display* FProbe = XOpenDisplay(nullptr);
+  // The test's own connection. Under ThreadSanitizer, right after the 500 opens, the server
+  // once refused a connection for a moment: a few tries, then the fixture says so.
+  static Display* ConnectProbe() {
+    Display* probe = XOpenDisplay(nullptr);
+    for (int retry = 0; !probe && retry < 10; ++retry) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      probe = XOpenDisplay(nullptr);
+      if (probe) std::printf("note: the X server took the probe's connection after %d retries\n", retry + 1);
+    }
+    return probe;
+  }
+
+  Display* FProbe = ConnectProbe();
   host::HostCallback FHost;
 };
 
