@@ -71,6 +71,44 @@ TEST(EditorCostParts, ReadsPutImageTargetsAndRefusesOtherRequests) {
   }
 }
 
+TEST(EditorCostParts, AnAreaIsShownWhenEveryRowHasBeenPutSinceTheAsk) {
+  const Clock::time_point t0{};
+  const auto at = [t0](int ms) { return t0 + std::chrono::milliseconds(ms); };
+  const Area whole{0, 0, 530, 340};
+  const Area knob{368, 41, 65, 60};
+  // A whole editor as Xlib sends it: three strips of whole rows.
+  const std::vector<Shown> strips = {{at(1), {5, 0, 0, 530, 123}}, {at(2), {5, 0, 123, 530, 123}},
+                                     {at(3), {5, 0, 246, 530, 94}}};
+  struct Case {
+    const char* what;
+    std::vector<Shown> shown;
+    int since;
+    Area area;
+    int shownAt;  // -1: not yet
+  };
+  const Case cases[] = {
+      {"all strips: the last one's time", strips, 0, whole, 3},
+      {"two of three strips", {strips[0], strips[1]}, 0, whole, -1},
+      {"strips from before the ask", strips, 2, whole, -1},
+      {"a knob inside the first strip", strips, 0, knob, 1},
+      {"a knob and its readout in one request", {{at(4), {5, 368, 41, 65, 80}}}, 0, knob, 4},
+      {"a narrower request", {{at(4), {5, 370, 41, 60, 60}}}, 0, knob, -1},
+      {"nothing put", {}, 0, knob, -1},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Clock::time_point> shown = CoveredAt(c.shown, at(c.since), c.area);
+    ASSERT_EQ(shown.has_value(), c.shownAt >= 0) << c.what;
+    if (shown) {
+      EXPECT_EQ(*shown, at(c.shownAt)) << c.what;
+    }
+  }
+  // Counted as paints: the strips of one image are one.
+  EXPECT_TRUE(ContinuesStrip(strips[0].target, strips[1].target));
+  EXPECT_FALSE(ContinuesStrip(strips[2].target, strips[0].target));
+  EXPECT_FALSE(ContinuesStrip(strips[0].target, {5, 368, 123, 65, 60}));
+  EXPECT_FALSE(ContinuesStrip(strips[0].target, {6, 0, 123, 530, 123}));
+}
+
 TEST(EditorCostParts, SpreadIsMedianNearestRankAndSlowest) {
   struct Case {
     int count;

@@ -77,11 +77,6 @@ std::string AudioPriorityText() {
 // The editor's paints as the X server receives them: each PutImage into its window, timed.
 class PaintRecorder {
  public:
-  struct Shown {
-    Clock::time_point at;
-    PutImageTarget target;
-  };
-
   // Records what draws into window (the editor's: its connection is the client recorded).
   explicit PaintRecorder(Window window) : window_(window) {
     try {
@@ -101,22 +96,10 @@ class PaintRecorder {
     std::lock_guard<std::mutex> guard(mutex_);
     return paints_;
   }
-  // When the paints at or after since had covered all of area at the server, if they have: each
-  // row of it by one request, as Xlib cuts a large image into strips of whole rows.
+  // When the paints at or after since had shown all of area at the server, if they have.
   std::optional<Clock::time_point> ShownAfter(Clock::time_point since, const Area& area) const {
     std::lock_guard<std::mutex> guard(mutex_);
-    Clock::time_point last = since;
-    for (int row = area.y; row < area.y + area.height; ++row) {
-      const auto covers = [&](const Shown& s) {
-        const PutImageTarget& t = s.target;
-        return s.at >= since && t.x <= area.x && t.x + t.width >= area.x + area.width && t.y <= row &&
-               t.y + t.height > row;
-      };
-      const auto first = std::find_if(shown_.begin(), shown_.end(), covers);
-      if (first == shown_.end()) return std::nullopt;
-      last = std::max(last, first->at);
-    }
-    return last;
+    return CoveredAt(shown_, since, area);
   }
   void Clear() {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -178,8 +161,7 @@ class PaintRecorder {
     if (data->category == XRecordFromClient && !data->client_swapped &&
         ReadPutImage(data->data, static_cast<size_t>(data->data_len) * 4, target) && target.drawable == recorder.window_) {
       std::lock_guard<std::mutex> guard(recorder.mutex_);
-      const PutImageTarget& last = recorder.last_;
-      if (last.x != target.x || last.width != target.width || last.y + last.height != target.y) ++recorder.paints_;
+      if (!ContinuesStrip(recorder.last_, target)) ++recorder.paints_;
       recorder.last_ = target;
       recorder.shown_.push_back({at, target});
     }
@@ -291,7 +273,8 @@ std::vector<double> DragLatencies(EditorHostWindow& editor, PaintRecorder& paint
     desktop.MoveTo(editor, {kDriveCentre.x, kDriveCentre.y + (move % 2 ? kDragStep : -kDragStep)});
     std::optional<Clock::time_point> shown;
     const auto markedAt = [&] { return Clock::time_point(Clock::duration(changed.load())); };
-    if (PumpUntil(editor, [&] { return changed != 0 && (shown = paints.ShownAfter(markedAt(), kDriveKnob)).has_value(); }))
+    const auto painted = [&] { return changed != 0 && (shown = paints.ShownAfter(markedAt(), kDriveKnob)).has_value(); };
+    if (PumpUntil(editor, painted))
       latencies.push_back(Seconds(markedAt(), *shown));
   }
   desktop.Button(false);

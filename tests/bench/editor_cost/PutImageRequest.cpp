@@ -1,5 +1,6 @@
 #include "tests/bench/editor_cost/PutImageRequest.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace editor_cost {
@@ -29,6 +30,26 @@ bool ReadPutImage(const unsigned char* request, std::size_t bytes, PutImageTarge
   target.x = At<std::int16_t>(request, fields + 12);
   target.y = At<std::int16_t>(request, fields + 14);
   return true;
+}
+
+std::optional<Clock::time_point> CoveredAt(const std::vector<Shown>& shown, Clock::time_point since, const Area& area) {
+  Clock::time_point last = since;
+  for (int row = area.y; row < area.y + area.height; ++row) {
+    const auto covers = [&](const Shown& s) {
+      const PutImageTarget& t = s.target;
+      return s.at >= since && t.x <= area.x && t.x + t.width >= area.x + area.width && t.y <= row &&
+             t.y + t.height > row;
+    };
+    const auto first = std::find_if(shown.begin(), shown.end(), covers);
+    if (first == shown.end()) return std::nullopt;
+    last = std::max(last, first->at);
+  }
+  return last;
+}
+
+bool ContinuesStrip(const PutImageTarget& last, const PutImageTarget& next) {
+  return last.drawable == next.drawable && last.x == next.x && last.width == next.width &&
+         last.y + last.height == next.y;
 }
 
 }  // namespace editor_cost
