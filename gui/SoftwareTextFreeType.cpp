@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "gui/SoftwareTextFreeType.h"
+#include "gui/SystemObjectCount.h"
 
 namespace {
 
@@ -469,7 +470,25 @@ std::unique_ptr<TSoftwareText> CreateFreeTypeText(std::vector<std::string> fontF
   return std::make_unique<TFreeTypeText>(std::move(fontFolders));
 }
 
+namespace {
+
+// Freed as the library unloads, unless an editor's window is still open then: a host that exits
+// without closing its editors runs our static destructors while their event threads still
+// paint, and they must not draw with a freed engine. The process's end takes it then.
+struct TEngineHolder {
+  TFreeTypeText* Engine =
+      new TFreeTypeText(std::vector<std::string>(std::begin(kWineFontFolders), std::end(kWineFontFolders)));
+  TEngineHolder() = default;
+  TEngineHolder(const TEngineHolder&) = delete;
+  TEngineHolder& operator=(const TEngineHolder&) = delete;
+  ~TEngineHolder() {
+    if (TSystemObjectCount::Live(TSystemObjectKind::Display) == 0) delete Engine;
+  }
+};
+
+}  // namespace
+
 TSoftwareText& SoftwareTextEngine() {
-  static TFreeTypeText engine(std::vector<std::string>(std::begin(kWineFontFolders), std::end(kWineFontFolders)));
-  return engine;
+  static TEngineHolder holder;
+  return *holder.Engine;
 }
