@@ -22,7 +22,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -63,6 +65,29 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "Kestrum Ardentwerker: %s\n", text.c_str());
   std::fflush(stderr);
 }
+
+class TFormBackendX11;
+
+// Editors whose event threads run. A host that exits (or unloads the plug-in) without closing its
+// editors runs the library's static destructors while those threads still paint with the skin
+// and fonts the destructors free; a handler registered once the first editor is shown, so after
+// the skin was made, runs before them and stops every editor's thread first.
+class TRunningEditors {
+ public:
+  static void Add(TFormBackendX11* editor);
+  static void Remove(TFormBackendX11* editor);
+
+ private:
+  static void StopAll();
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::set<TFormBackendX11*>& Running() {
+    static std::set<TFormBackendX11*> running;
+    return running;
+  }
+};
 
 class TFormBackendX11 final : public TFormBackend {
  public:
@@ -266,6 +291,29 @@ void TFormBackendX11::Show() {
     FStarted.store(false);
     throw EPluginError("The editor's window has no thread left for its events.");
   }
+  TRunningEditors::Add(this);
+}
+
+void TRunningEditors::Add(TFormBackendX11* editor) {
+  // The set and its mutex first: made before the handler is registered, they outlive its run.
+  static const bool registered = (Mutex(), Running(), std::atexit(&TRunningEditors::StopAll), true);
+  (void)registered;
+  std::lock_guard<std::mutex> guard(Mutex());
+  Running().insert(editor);
+}
+
+void TRunningEditors::Remove(TFormBackendX11* editor) {
+  std::lock_guard<std::mutex> guard(Mutex());
+  Running().erase(editor);
+}
+
+void TRunningEditors::StopAll() {
+  std::set<TFormBackendX11*> running;
+  {
+    std::lock_guard<std::mutex> guard(Mutex());
+    running.swap(Running());
+  }
+  for (TFormBackendX11* editor : running) editor->StopEvents();
 }
 
 void TFormBackendX11::SetCaption(const std::string& caption) {
@@ -371,6 +419,7 @@ TPoint TFormBackendX11::ClientOrigin() const {
 
 void TFormBackendX11::StopEvents() {
   if (!FStarted.load()) return;
+  TRunningEditors::Remove(this);
   FStopping.store(true);
   // Called from a handler on the event thread itself, the loop ends when the handler returns.
   if (std::this_thread::get_id() == FEventThread.load()) return;

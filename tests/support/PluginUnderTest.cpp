@@ -53,8 +53,8 @@ int runPluginSuite(int argc, char** argv, const char* suiteName, void (*addEnvir
     std::fprintf(stderr, "usage: %s <plugin> [gtest options]\n", argc > 0 ? argv[0] : suiteName);
     return 2;
   }
+  // The operand stays among gtest's arguments: a death test's child, started afresh, finds it.
   pathStorage() = *pluginArg;
-  args.erase(pluginArg);
   try {
     library();
   } catch (const host::HostError& error) {

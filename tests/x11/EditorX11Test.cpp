@@ -387,6 +387,27 @@ TEST_F(EditorX11Test, BrokenConnectionsAndBadParentsNeverReachTheHost) {
   otherEditor.reset();
 }
 
+// A host that exits with the editor open (no effEditClose, no effClose) runs the plug-in's static
+// destructors while the editor's thread still paints: the process must still end quietly.
+TEST_F(EditorX11Test, AHostExitingWithTheEditorOpenEndsQuietly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own work at exit would be measured, not the editor's";
+#endif
+  // A child started afresh (the editor's thread must be running in it), ending with exit().
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Every knob and readout stale, so the editor's thread is painting as the host goes.
+        for (int round = 0; round < 5; ++round) {
+          for (VstInt32 index = 0; index < plugin().effect()->numParams; ++index)
+            plugin().setParameter(index, 0.2f * round);
+          std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EditorX11Test, ModelListOpensOnPressAndPicksOnRelease) {
   const Screen before = Capture(*editor_);
   Input(MoveTo(CentreOf(kSelector)) + "mousedown 1");

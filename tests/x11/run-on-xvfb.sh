@@ -11,7 +11,7 @@ set -euo pipefail
 command -v Xvfb >/dev/null || { echo "run-on-xvfb: Xvfb is not installed (run scripts/setup as root)" >&2; exit 1; }
 
 display_dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/number" >"$display_dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_dir/number" >"$display_dir/log" 2>&1 &
 xvfb_pid=$!
 stop() {
     kill "$xvfb_pid" 2>/dev/null || true
