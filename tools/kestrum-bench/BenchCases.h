@@ -13,6 +13,12 @@ enum class Stimulus {
   Square,   // a 0 dBFS square wave: the saturation driven as hard as an input can
 };
 
+// A parameter by the name the host shows, at a normalized value.
+struct ParameterSetting {
+  const char* parameter;
+  float value;
+};
+
 struct BenchCase {
   const char* name;   // for --case
   const char* input;  // what the table says of the input
@@ -27,6 +33,12 @@ struct BenchCase {
   // Drive toggled by 6 dB every kChangeSeconds, as automation does: each change fades out,
   // switches and fades in, so the blocks of the switch show among the slowest.
   bool driveChanges;
+  // Set on top of the program before playing.
+  std::vector<ParameterSetting> settings = {};
+  // Moved from the program's value to this setting and back every kChangeSeconds, as
+  // automation does (parameter nullptr: nothing). An EQ band switched on and off this way
+  // takes effect at once, without a fade.
+  ParameterSetting switched = {nullptr, 0.0f};
 };
 
 constexpr double kChangeSeconds = 0.1;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "kestrum-bench/BenchCases.h"
+#include "kestrum-bench/BenchInstructions.h"
 
 namespace kestrum::bench {
 namespace {
@@ -26,6 +27,8 @@ std::vector<cli::OptionSpec> benchOptions() {
       {"block-size", 0, "N", "frames per processReplacing call (default " + std::to_string(kDefaultBlockSize) + ")"},
       {"flat-seconds", 0, "S", "silence timed block by block in the 'flat' case (default 60)"},
       {"case", 0, "NAME", "run only this case (repeatable): " + caseNameList()},
+      {"instructions", 0, "", "also count instructions per frame under valgrind's callgrind (Linux)"},
+      {"play-only", 0, "", "play --seconds of each case untimed after the warm-up, print nothing"},
       {"help", 'h', "", "show this help and exit"},
   };
 }
@@ -42,6 +45,10 @@ std::string benchUsage(const std::string& program) {
        << "work on the machine only in some), and the resident memory one more instance takes.\n"
        << "A median well below the fastest run means other work on the machine interrupted every\n"
        << "run: the median is then the better figure.\n\n"
+       << "With --instructions, each case (but 'flat') runs again in a child, this program with\n"
+       << "--play-only under valgrind --tool=callgrind, and the table gains the instructions\n"
+       << "executed per frame in " << kCountedSeconds << " s of processing after the warm-up. Counts do not\n"
+       << "change with the machine's load: compare them where times are noisy.\n\n"
        << "Cases:\n";
   for (const BenchCase& benchCase : benchCases()) {
     text << "  " << benchCase.name << std::string(10 - std::string(benchCase.name).size(), ' ') << benchCase.input
@@ -75,6 +82,11 @@ BenchOptions readBenchOptions(const cli::ParsedArguments& args) {
   options.flatSeconds = args.seconds("flat-seconds", options.flatSeconds, kMaxSeconds);
   for (const std::string& name : args.values("case")) {
     options.cases.push_back(findCase(name).name);
+  }
+  options.instructions = args.has("instructions");
+  options.playOnly = args.has("play-only");
+  if (options.instructions && options.playOnly) {
+    throw UsageError("--instructions and --play-only do not go together (callgrind runs the latter)");
   }
   return options;
 }

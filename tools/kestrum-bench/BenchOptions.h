@@ -26,6 +26,8 @@ struct BenchOptions {
   VstInt32 blockSize = kDefaultBlockSize;
   double flatSeconds = 60.0;   // the silence the flat-over-time case times block by block
   std::vector<std::string> cases;  // empty: all
+  bool instructions = false;   // also count instructions per frame under callgrind
+  bool playOnly = false;       // play the cases untimed, print nothing: what callgrind runs
 };
 
 std::vector<cli::OptionSpec> benchOptions();

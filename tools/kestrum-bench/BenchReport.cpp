@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/RecordText.h"
+#include "kestrum-bench/BenchInstructions.h"
 
 namespace kestrum::bench {
 namespace {
@@ -59,18 +60,31 @@ std::string setUpText(const BenchOptions& options, const std::string& pluginDesc
          cli::labelledLine("Timing", "fastest of " + std::to_string(options.repeat) + " x " +
                                          formatted("%g s", options.seconds) + " per case, after " +
                                          formatted("%g s", kWarmUpSeconds) + " of warm-up; 'flat': " +
-                                         formatted("%g s", options.flatSeconds) + " of silence, block by block");
+                                         formatted("%g s", options.flatSeconds) + " of silence, block by block") +
+         (options.instructions ? cli::labelledLine("Counting", "instructions under callgrind, " +
+                                                                   formatted("%g s", kCountedSeconds) +
+                                                                   " per case after the warm-up")
+                               : std::string());
 }
 
 std::string resultTable(const std::vector<CaseResult>& results) {
-  cli::TextTable table({"Case", "Input", "Model", "ns/frame", "real time", "  median", "block us", "   p99.9",
-                        "   worst", "worst/med", "Note"});
+  // The instruction counts, when there are any, stand beside the times, before the note.
+  const bool counted = std::any_of(results.begin(), results.end(),
+                                   [](const CaseResult& result) { return result.instructionsPerFrame.has_value(); });
+  std::vector<std::string> headings{"Case",     "Input",    "Model",    "ns/frame", "real time", "  median",
+                                    "block us", "   p99.9", "   worst", "worst/med"};
+  if (counted) headings.push_back("instr/frame");
+  headings.push_back("Note");
+  cli::TextTable table(headings);
   for (const CaseResult& result : results) {
     std::vector<std::string> row{result.benchCase->name, result.benchCase->input, result.model,
                                  nsCell(result.nsPerFrame), factorCell(result.nsPerFrame, result.sampleRate),
                                  nsCell(result.medianBlockNsPerFrame)};
     for (std::string& cell : blockCells(result.blocks)) {
       row.push_back(std::move(cell));
+    }
+    if (counted) {
+      row.push_back(result.instructionsPerFrame ? formatted("%11.0f", *result.instructionsPerFrame) : "");
     }
     row.push_back(result.overTime ? overTimeNote(*result.overTime) : "");
     table.addRow(std::move(row));
@@ -93,6 +107,9 @@ std::string summaryLine(const std::vector<CaseResult>& results, const InstanceMe
   if (const CaseResult* defaultCase = findResult(results, "default")) {
     line += " default " + formatted("%.1f", defaultCase->nsPerFrame) + " ns/frame = " +
             formatted("%.0fx", realTimeFactor(defaultCase->nsPerFrame, defaultCase->sampleRate)) + " real time;";
+    if (defaultCase->instructionsPerFrame) {
+      line += " " + formatted("%.0f", *defaultCase->instructionsPerFrame) + " instructions/frame;";
+    }
   }
   const CaseResult* slowestBlock = nullptr;
   for (const CaseResult& result : results) {

@@ -22,6 +22,8 @@ struct CaseResult {
   // The quietest runs' block times; none for a case timed over time.
   std::optional<BlockTimes> blocks;
   std::optional<CostOverTime> overTime;
+  // With --instructions, for every case but one timed over time.
+  std::optional<double> instructionsPerFrame;
 };
 
 std::string setUpText(const BenchOptions& options, const std::string& pluginDescription);

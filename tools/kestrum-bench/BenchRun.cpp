@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "kestrum-bench/BenchInstructions.h"
+#include "kestrum-bench/BenchTiming.h"
 #include "kestrum-bench/BenchedEffect.h"
 #include "host/CommandLine.h"
 #include "host/RecordText.h"
@@ -26,7 +28,7 @@ std::vector<const BenchCase*> selectedCases(const BenchOptions& options) {
 
 CaseResult runCase(const host::PluginLibrary& library, host::HostCallback& host, const BenchCase& benchCase,
                    const BenchOptions& options) {
-  BenchedEffect effect(library, host, options.sampleRate, options.blockSize, benchCase.model);
+  BenchedEffect effect(library, host, options.sampleRate, options.blockSize, benchCase);
   const StereoSignal signal = makeStimulus(benchCase.stimulus, options.sampleRate, options.blockSize);
   CaseResult result;
   result.benchCase = &benchCase;
@@ -48,6 +50,14 @@ CaseResult runCase(const host::PluginLibrary& library, host::HostCallback& host,
 int runBench(const BenchOptions& options, std::ostream& out) {
   const host::PluginLibrary library(options.pluginPath);
   host::HostCallback host;
+  if (options.playOnly) {
+    for (const BenchCase* benchCase : selectedCases(options)) {
+      BenchedEffect effect(library, host, options.sampleRate, options.blockSize, *benchCase);
+      playCounted(effect, makeStimulus(benchCase->stimulus, options.sampleRate, options.blockSize), *benchCase,
+                  options);
+    }
+    return cli::kExitOk;
+  }
   out << setUpText(options, library.path() + " (entry '" + library.entryName() + "')") << std::flush;
 
   const InstanceMemory memory =
@@ -55,6 +65,13 @@ int runBench(const BenchOptions& options, std::ostream& out) {
   std::vector<CaseResult> results;
   for (const BenchCase* benchCase : selectedCases(options)) {
     results.push_back(runCase(library, host, *benchCase, options));
+  }
+  if (options.instructions) {
+    for (CaseResult& result : results) {
+      if (!result.benchCase->overTime) {
+        result.instructionsPerFrame = countInstructionsPerFrame(options, *result.benchCase);
+      }
+    }
   }
 
   out << "\n" << resultTable(results) << "\n"

@@ -10,8 +10,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How a case's blocks are played: mono or stereo, and every how many blocks Drive changes
-// (0: never).
+// How a case's blocks are played: mono or stereo, and every how many blocks its parameter change
+// comes (0: never).
 struct Playing {
   bool mono = false;
   long long changeEvery = 0;
@@ -20,7 +20,7 @@ struct Playing {
 Playing playingOf(const BenchCase& benchCase, const BenchOptions& options) {
   Playing playing;
   playing.mono = benchCase.mono;
-  if (benchCase.driveChanges) {
+  if (benchCase.driveChanges || benchCase.switched.parameter != nullptr) {
     playing.changeEvery = blocksFor(kChangeSeconds, options.sampleRate, options.blockSize);
   }
   return playing;
@@ -28,14 +28,14 @@ Playing playingOf(const BenchCase& benchCase, const BenchOptions& options) {
 
 // Plays `blocks` blocks, storing each one's time from `times` on (nullptr: untimed); answers
 // the time of all blocks together. One clock reading per block: each block's end is the next
-// one's start, unless a change of Drive came between them.
+// one's start, unless a parameter change came between them.
 double playBlocks(BenchedEffect& effect, const StereoSignal& signal, const Playing& playing, long long blocks,
                   double* times) {
   double total = 0.0;
   Clock::time_point blockStart = Clock::now();
   for (long long block = 0; block < blocks; ++block) {
     if (playing.changeEvery > 0 && block % playing.changeEvery == 0) {
-      effect.toggleDrive();
+      effect.toggleChange();
       blockStart = Clock::now();
     }
     effect.playBlock(signal, playing.mono);
@@ -103,6 +103,19 @@ Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, 
   throughput.medianBlockNsPerFrame = nanosecondsPerFrame(blockMedians(blockSeconds).all, 1, blockSize);
   throughput.blocks = quietestBlocks(blockSeconds, blocks);
   return throughput;
+}
+
+// Never inlined, and outside the unnamed namespace: callgrind finds it by this name.
+__attribute__((noinline)) void countedBlocks(BenchedEffect& effect, const StereoSignal& signal,
+                                             const Playing& playing, long long blocks) {
+  playBlocks(effect, signal, playing, blocks, nullptr);
+}
+
+void playCounted(BenchedEffect& effect, const StereoSignal& signal, const BenchCase& benchCase,
+                 const BenchOptions& options) {
+  const Playing playing = playingOf(benchCase, options);
+  playBlocks(effect, signal, playing, blocksFor(kWarmUpSeconds, options.sampleRate, effect.blockSize()), nullptr);
+  countedBlocks(effect, signal, playing, blocksFor(options.seconds, options.sampleRate, effect.blockSize()));
 }
 
 CostOverTime costOverSilence(BenchedEffect& effect, const StereoSignal& loud, const BenchOptions& options) {

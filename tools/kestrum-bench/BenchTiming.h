@@ -36,9 +36,14 @@ struct Throughput {
 };
 
 // The warm-up, then options.repeat runs of options.seconds each, every block timed. A case
-// with Drive changes makes them between blocks, outside the timed blocks.
+// with parameter changes makes them between blocks, outside the timed blocks.
 Throughput measureThroughput(BenchedEffect& effect, const StereoSignal& signal, const BenchCase& benchCase,
                              const BenchOptions& options);
+
+// What --play-only does for callgrind: the warm-up, then options.seconds of the case's blocks,
+// untimed, inside countedBlocks (the function callgrind collects in).
+void playCounted(BenchedEffect& effect, const StereoSignal& signal, const BenchCase& benchCase,
+                 const BenchOptions& options);
 
 // Median block times, per frame: medians, so a block that waited for another process on the
 // machine does not count.

@@ -2,6 +2,7 @@
 
 #include "frame/DAEffectX.h"
 #include "kestrum-bench/BenchOptions.h"
+#include "host/HostError.h"
 #include "host/ParameterValue.h"
 #include "host/PluginSettings.h"
 
@@ -17,25 +18,39 @@ VstInt32 findParameter(const host::PluginInstance& plugin, const std::string& na
       return index;
     }
   }
-  return -1;
+  throw host::HostError("the effect has no parameter '" + name + "' for this case");
 }
 
 }  // namespace
 
 BenchedEffect::BenchedEffect(const host::PluginLibrary& library, host::HostCallback& host, double sampleRate,
-                             VstInt32 blockSize, const char* model)
+                             VstInt32 blockSize, const BenchCase& benchCase)
     : plugin_(library, host), blockSize_(blockSize), outLeft_(blockSize), outRight_(blockSize) {
   plugin_.open();
   plugin_.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
   plugin_.dispatch(effSetBlockSize, 0, blockSize);
-  if (model != nullptr) {
-    cli::selectModel(plugin_, cli::modelIndex(model));
+  if (benchCase.model != nullptr) {
+    cli::selectModel(plugin_, cli::modelIndex(benchCase.model));
+  }
+  for (const ParameterSetting& setting : benchCase.settings) {
+    plugin_.setParameter(findParameter(plugin_, setting.parameter), setting.value);
+  }
+  if (benchCase.driveChanges) {
+    Toggled drive;
+    drive.index = findParameter(plugin_, "Drive");
+    drive.programValue = plugin_.parameter(drive.index);
+    drive.movedValue = drive.programValue + kDriveStep <= 1.0f ? drive.programValue + kDriveStep
+                                                                : drive.programValue - kDriveStep;
+    toggled_.push_back(drive);
+  }
+  if (benchCase.switched.parameter != nullptr) {
+    Toggled switched;
+    switched.index = findParameter(plugin_, benchCase.switched.parameter);
+    switched.programValue = plugin_.parameter(switched.index);
+    switched.movedValue = benchCase.switched.value;
+    toggled_.push_back(switched);
   }
   plugin_.dispatch(effMainsChanged, 0, 1);
-  driveIndex_ = findParameter(plugin_, "Drive");
-  if (driveIndex_ >= 0) {
-    programDrive_ = plugin_.parameter(driveIndex_);
-  }
 }
 
 BenchedEffect::~BenchedEffect() {
@@ -63,13 +78,11 @@ void BenchedEffect::playBlock(const StereoSignal& signal, bool mono) {
   position_ += blockSize_;
 }
 
-void BenchedEffect::toggleDrive() {
-  if (driveIndex_ < 0) {
-    return;
+void BenchedEffect::toggleChange() {
+  moved_ = !moved_;
+  for (const Toggled& toggled : toggled_) {
+    plugin_.setParameter(toggled.index, moved_ ? toggled.movedValue : toggled.programValue);
   }
-  driveMoved_ = !driveMoved_;
-  const float moved = programDrive_ + kDriveStep <= 1.0f ? programDrive_ + kDriveStep : programDrive_ - kDriveStep;
-  plugin_.setParameter(driveIndex_, driveMoved_ ? moved : programDrive_);
 }
 
 }  // namespace kestrum::bench

@@ -14,10 +14,11 @@ namespace kestrum::bench {
 class BenchedEffect {
  public:
   // Creates the instance through the entry, then effOpen, effSetSampleRate, effSetBlockSize,
-  // the model (nullptr: the program's own) through the program chunk, effMainsChanged(1).
-  // Throws host::HostError (or cli::UsageError for a model name it does not know).
+  // the case's model (nullptr: the program's own) through the program chunk, its settings,
+  // effMainsChanged(1). Throws host::HostError (or cli::UsageError for a model name it does not
+  // know), also for a setting's parameter the effect does not have.
   BenchedEffect(const host::PluginLibrary& library, host::HostCallback& host, double sampleRate, VstInt32 blockSize,
-                const char* model = nullptr);
+                const BenchCase& benchCase);
   // effMainsChanged(0); the instance then closes itself.
   ~BenchedEffect();
   BenchedEffect(const BenchedEffect&) = delete;
@@ -30,16 +31,20 @@ class BenchedEffect {
   // One processReplacing call on the signal's next block, looping at its end. Mono hands the
   // left buffer to both inputs. Nothing here allocates: the loop around it is what gets timed.
   void playBlock(const StereoSignal& signal, bool mono);
-  // Moves Drive 6 dB away from the program's value, or back to it; through setParameter, as a
-  // host plays automation.
-  void toggleDrive();
+  // The case's change, through setParameter as a host plays automation: Drive 6 dB away from
+  // the program's value or back to it, the switched parameter to its setting or back.
+  void toggleChange();
 
  private:
   host::PluginInstance plugin_;
   VstInt32 blockSize_;
-  VstInt32 driveIndex_ = -1;
-  float programDrive_ = 0.0f;
-  bool driveMoved_ = false;
+  struct Toggled {
+    VstInt32 index = -1;
+    float programValue = 0.0f;
+    float movedValue = 0.0f;
+  };
+  std::vector<Toggled> toggled_;
+  bool moved_ = false;
   long long position_ = 0;
   std::vector<float> outLeft_;
   std::vector<float> outRight_;

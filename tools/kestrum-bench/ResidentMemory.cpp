@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<BenchedEffect> playingInstance(const host::PluginLibrary& library, host::HostCallback& host,
                                                double sampleRate, VstInt32 blockSize, const StereoSignal& signal) {
-  auto effect = std::make_unique<BenchedEffect>(library, host, sampleRate, blockSize);
+  auto effect = std::make_unique<BenchedEffect>(library, host, sampleRate, blockSize, findCase("default"));
   effect->playBlock(signal, false);
   return effect;
 }
