@@ -18,18 +18,19 @@ namespace {
 
 using host::HostError;
 
+std::string fixed(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+#ifndef _WIN32
 std::string shellQuoted(const std::string& word) {
   std::string quoted = "'";
   for (const char c : word) {
     quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   }
   return quoted + "'";
-}
-
-std::string fixed(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
 }
 
 // The last lines of valgrind's log, for an error message.
@@ -41,6 +42,7 @@ std::string logTail(const std::string& logFile) {
   for (std::size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i) tail += "\n  " + lines[i];
   return tail.empty() ? " (valgrind left no log)" : tail;
 }
+#endif
 
 }  // namespace
 
