@@ -10,6 +10,7 @@
 #include "kestrum-bench/BenchTiming.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -107,7 +108,9 @@ double countInstructionsPerFrame(const BenchOptions& options, const BenchCase& b
   fs::remove(logFile, ignored);
   if (status != 0 || !instructions) {
     throw HostError("counting the instructions of case '" + std::string(benchCase.name) + "' under callgrind failed" +
-                    (status != 0 ? " (exit status " + std::to_string(status) + "; is valgrind installed?)" : "") +
+                    (status != 0 ? " (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : status) +
+                                       "; 127: no valgrind on the PATH, scripts/setup installs it)"
+                                 : "") +
                     ":" + tail);
   }
   if (*instructions <= 0.0) {
