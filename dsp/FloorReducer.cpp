@@ -175,33 +175,32 @@ void TFloorReducer::UpsampleLanes(int32_t n, const TIo& io, TUnits&... units) {
   using V = TValue<TIo::Channels>;
   TBiquadFilterLanes<TIo::Channels> cut(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
   TBiquadFilterLanes<TIo::Channels> boost(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
-  THalfBandLanes<kHalfBandSectionCount, TIo::Channels> up(units.FUpFilter...);
+  THalfBandInterpolatorLanes<kHalfBandSectionCount, TIo::Channels> up(units.FUpFilter...);
   const V two = Splat<TIo::Channels>(2.0);
-  const V zero = Splat<TIo::Channels>(0.0);
   for (int32_t k = 0; k < n; ++k) {
     const V x = Mul(two, SanitizedInput(io.Load(k)));
     // Each unit steps its own generator, so the order of the steps does not matter.
     const V y = Add(cut.Process(x), Pack(NoiseStep(units.FSeed)...));
     const V z = boost.Process(y);
-    const V first = up.Process(z);
-    io.StorePair(k, first, up.Process(zero));
+    V first, second;
+    up.Process(z, first, second);
+    io.StorePair(k, first, second);
   }
   cut.Store(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
   boost.Store(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
   up.Store(units.FUpFilter...);
 }
 
-// Every second high-rate sample is dropped, but still runs through the filter for its state.
+// Every second high-rate sample is dropped; it still feeds the delayed branch of the next kept
+// one.
 template <typename TIo, typename... TUnits>
 void TFloorReducer::DownsampleLanes(int32_t m, const TIo& io, TUnits&... units) {
   using V = Lanes::TValue<TIo::Channels>;
-  THalfBandLanes<kHalfBandSectionCount, TIo::Channels> down(units.FDownFilter...);
+  THalfBandDecimatorLanes<kHalfBandSectionCount, TIo::Channels> down(units.FDownFilter...);
   for (int32_t k = 0; k < m; ++k) {
     V kept, dropped;
     io.LoadPair(k, kept, dropped);
-    const V result = down.Process(kept);
-    down.Process(dropped);
-    io.Store(k, result);
+    io.Store(k, down.Process(kept, dropped));
   }
   down.Store(units.FDownFilter...);
 }

@@ -1,5 +1,6 @@
 // THalfBandFilter: the low-pass filter of the 2x up- and down-sampling around the saturation
-// engine, a polyphase IIR half-band filter run at the high rate, one sample per call.
+// engine, a polyphase IIR half-band filter; its state, the plain form run at the high rate one
+// sample per call, and the polyphase forms the resamplers run for a block.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,9 @@ struct TAllpassMemory {
 };
 
 // H(z) = 0.5 (A(z^2) + z^-1 B(z^2)): branch A undelayed, branch B one high-rate sample late.
-// Every call runs all sections of both branches, so the zeros of up-sampling and the discarded
-// samples of down-sampling cost as much as the others.
+// Process runs every section of both branches on every high-rate sample: the plain form, kept
+// as the reference. The resamplers use the polyphase forms below, which compute only what
+// reaches an output.
 class THalfBandFilter {
  public:
   // Copies both coefficient arrays (sectionCount entries each, first section first); any thread.
@@ -51,7 +53,11 @@ class THalfBandFilter {
 
  private:
   template <int N, int Channels>
-  friend class THalfBandLanes;
+  friend class THalfBandBranchLanes;
+  template <int N, int Channels>
+  friend class THalfBandInterpolatorLanes;
+  template <int N, int Channels>
+  friend class THalfBandDecimatorLanes;
 
   double FPrevB = 0.0;
   double FOutputScale = 0.5;
@@ -61,65 +67,130 @@ class THalfBandFilter {
   std::vector<TAllpassMemory> FMemories;
 };
 
-// Filters of N sections (no more, no fewer) held in registers for a block: one filter, or two
-// side by side (the first in the low lane). Every lane performs the operations of
-// THalfBandFilter::Process in the same order, so the results are bit-identical to it. Load the
-// filters, process, then store them back before anything else touches them.
+// Each section works in z^-2, so a branch splits into two independent chains at the low rate:
+// one fed by the even high-rate samples, one by the odd. Between pairs of high-rate samples (even
+// first) a section keeps the even chain's last input and output in u2, y2 and the odd chain's in
+// u1, y1.
+
+// The chain of one phase through the N sections (no more, no fewer) of one branch, for one
+// filter or two side by side (the first in the low lane), held in registers for a block. Each
+// step performs the operations of TAllpassMemory::Process in the same order, so the outputs are
+// bit-identical to the plain filter's for that phase. The other phase's memories are left alone.
 template <int N, int Channels>
-class THalfBandLanes {
+class THalfBandBranchLanes {
   using V = Lanes::TValue<Channels>;
 
  public:
+  enum TBranch { kBranchA, kBranchB };
+  enum TPhase { kEven, kOdd };
+
   template <typename... TFilters>
-  explicit THalfBandLanes(const TFilters&... filters) {
+  THalfBandBranchLanes(TBranch branch, TPhase phase, const TFilters&... filters)
+      : FFirst(branch == kBranchA ? 0 : N),
+        FU(phase == kEven ? &TAllpassMemory::u2 : &TAllpassMemory::u1),
+        FY(phase == kEven ? &TAllpassMemory::y2 : &TAllpassMemory::y1) {
     for (int i = 0; i < N; ++i) {
-      FCoefs[i] = Lanes::Pack(filters.FCoefsA[i]...);
-      FCoefs[N + i] = Lanes::Pack(filters.FCoefsB[i]...);
+      FCoefs[i] = Lanes::Pack((branch == kBranchA ? filters.FCoefsA : filters.FCoefsB)[i]...);
+      FU1[i] = Lanes::Pack(filters.FMemories[FFirst + i].*FU...);
+      FY1[i] = Lanes::Pack(filters.FMemories[FFirst + i].*FY...);
     }
-    for (int i = 0; i < 2 * N; ++i) {
-      FU1[i] = Lanes::Pack(filters.FMemories[i].u1...);
-      FU2[i] = Lanes::Pack(filters.FMemories[i].u2...);
-      FY1[i] = Lanes::Pack(filters.FMemories[i].y1...);
-      FY2[i] = Lanes::Pack(filters.FMemories[i].y2...);
-    }
-    FPrevB = Lanes::Pack(filters.FPrevB...);
-    FOutputScale = Lanes::Pack(filters.FOutputScale...);
   }
 
   template <typename... TFilters>
   void Store(TFilters&... filters) const {
-    for (int i = 0; i < 2 * N; ++i) {
-      Lanes::Unpack(FU1[i], filters.FMemories[i].u1...);
-      Lanes::Unpack(FU2[i], filters.FMemories[i].u2...);
-      Lanes::Unpack(FY1[i], filters.FMemories[i].y1...);
-      Lanes::Unpack(FY2[i], filters.FMemories[i].y2...);
+    for (int i = 0; i < N; ++i) {
+      Lanes::Unpack(FU1[i], filters.FMemories[FFirst + i].*FU...);
+      Lanes::Unpack(FY1[i], filters.FMemories[FFirst + i].*FY...);
     }
-    Lanes::Unpack(FPrevB, filters.FPrevB...);
   }
 
-  V Process(V x) {
-    const V yA = RunBranch(0, x);
-    const V result = Lanes::Mul(FOutputScale, Lanes::Add(yA, FPrevB));
-    FPrevB = RunBranch(N, x);
-    return result;
-  }
-
- private:
-  // TAllpassMemory::Process on each section of one branch.
-  V RunBranch(int first, V u) {
-    for (int i = first; i < first + N; ++i) {
-      const V y = Lanes::Add(Lanes::Mul(FCoefs[i], Lanes::Sub(u, FY2[i])), FU2[i]);
-      FU2[i] = FU1[i];
+  // One step of the chain: its next high-rate sample in, the branch's output for it out.
+  V Process(V u) {
+    for (int i = 0; i < N; ++i) {
+      const V y = Lanes::Add(Lanes::Mul(FCoefs[i], Lanes::Sub(u, FY1[i])), FU1[i]);
       FU1[i] = u;
-      FY2[i] = FY1[i];
       FY1[i] = y;
       u = y;
     }
     return u;
   }
 
-  V FCoefs[2 * N];
-  V FU1[2 * N], FU2[2 * N], FY1[2 * N], FY2[2 * N];
+ private:
+  int FFirst;
+  double TAllpassMemory::*FU;
+  double TAllpassMemory::*FY;
+  V FCoefs[N];
+  // The chain's previous input and output of each section.
+  V FU1[N], FY1[N];
+};
+
+// 2x up-sampling: each low-rate sample x becomes the filter's outputs for x and for a zero after
+// it, as THalfBandFilter::Process(x), Process(0.0) give them, bit for bit. The odd chains only
+// ever see zeros, so from Clear on their memories and PrevB stay exactly +0: their outputs are
+// that +0 and are not computed. The additions of it stay, since +0 turns a -0 into +0.
+template <int N, int Channels>
+class THalfBandInterpolatorLanes {
+  using V = Lanes::TValue<Channels>;
+  using TBranch = THalfBandBranchLanes<N, Channels>;
+
+ public:
+  template <typename... TFilters>
+  explicit THalfBandInterpolatorLanes(const TFilters&... filters)
+      : FA(TBranch::kBranchA, TBranch::kEven, filters...),
+        FB(TBranch::kBranchB, TBranch::kEven, filters...),
+        FOutputScale(Lanes::Pack(filters.FOutputScale...)),
+        FZero(Lanes::Splat<Channels>(0.0)) {}
+
+  template <typename... TFilters>
+  void Store(TFilters&... filters) const {
+    FA.Store(filters...);
+    FB.Store(filters...);
+  }
+
+  void Process(V x, V& first, V& second) {
+    first = Lanes::Mul(FOutputScale, Lanes::Add(FA.Process(x), FZero));
+    second = Lanes::Mul(FOutputScale, Lanes::Add(FZero, FB.Process(x)));
+  }
+
+ private:
+  TBranch FA, FB;
+  V FOutputScale;
+  V FZero;
+};
+
+// 2x down-sampling: of each pair of high-rate samples the output for the first (kept) is
+// THalfBandFilter::Process(kept), bit for bit, and the output for the second is dropped. So only
+// branch A's even chain (for the kept output) and branch B's odd chain (delayed, for the next
+// kept output) run; the other two chains feed only dropped outputs, and their memories stay as
+// they were.
+template <int N, int Channels>
+class THalfBandDecimatorLanes {
+  using V = Lanes::TValue<Channels>;
+  using TBranch = THalfBandBranchLanes<N, Channels>;
+
+ public:
+  template <typename... TFilters>
+  explicit THalfBandDecimatorLanes(const TFilters&... filters)
+      : FA(TBranch::kBranchA, TBranch::kEven, filters...),
+        FB(TBranch::kBranchB, TBranch::kOdd, filters...),
+        FPrevB(Lanes::Pack(filters.FPrevB...)),
+        FOutputScale(Lanes::Pack(filters.FOutputScale...)) {}
+
+  template <typename... TFilters>
+  void Store(TFilters&... filters) const {
+    FA.Store(filters...);
+    FB.Store(filters...);
+    Lanes::Unpack(FPrevB, filters.FPrevB...);
+  }
+
+  V Process(V kept, V dropped) {
+    const V result = Lanes::Mul(FOutputScale, Lanes::Add(FA.Process(kept), FPrevB));
+    FPrevB = FB.Process(dropped);
+    return result;
+  }
+
+ private:
+  TBranch FA, FB;
   V FPrevB;
   V FOutputScale;
 };

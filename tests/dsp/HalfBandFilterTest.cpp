@@ -1,5 +1,5 @@
 // The half-band resampling filter: settling, first output, frequency response of the running
-// filter against its transfer function and bounds, and the register form against the plain one.
+// filter against its transfer function and bounds, and the polyphase forms against the plain one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "dsp/DenormalGuard.h"
 #include "dsp/HalfBandFilter.h"
 
 namespace {
@@ -72,29 +73,66 @@ TEST(HalfBandFilter, FrequencyResponseMeetsItsBounds) {
         << cycles << " / " << kWindow;
 }
 
-TEST(HalfBandLanes, RegistersMatchThePlainFilterBitForBit) {
-  // One filter alone, and two side by side from different states so that a lane mix-up shows.
-  THalfBandFilter mono, low, high, monoRef, lowRef, highRef;
-  for (int n = 0; n < 7; ++n) {
-    low.Process(0.2 * n);
-    lowRef.Process(0.2 * n);
-  }
+TEST(HalfBandLanes, PolyphaseFormsMatchThePlainFilterBitForBit) {
+  // Blocks of odd lengths and of one sample keep the state right across calls. Two filters side
+  // by side start from different states, so a lane mix-up shows. Under the driver's flush to
+  // zero, -0, -0, then a product flushed to -0 make a fresh branch put out -0: the skipped zero
+  // outputs must still turn it into +0. Runs of -0 and of exact zeros follow now and then.
+  const TDenormalGuard denormals;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> sample(-1.0, 1.0);
+  auto input = [&](int n) {
+    if (n < 9) return n < 6 ? -0.0 : -3e-308;
+    return n % 11 < 3 ? -0.0 : n % 11 < 5 ? 0.0 : sample(random);
+  };
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  for (int block = 0; block < 3; ++block) {
-    THalfBandLanes<kHalfBandSectionCount, 1> single(mono);
-    THalfBandLanes<kHalfBandSectionCount, 2> pair(low, high);
-    for (int n = 0; n < 257; ++n) {
-      const double l = sample(random), h = sample(random);
-      ASSERT_TRUE(same(single.Process(l), monoRef.Process(l))) << block << ":" << n;
-      double out[2];
-      _mm_storeu_pd(out, pair.Process(_mm_set_pd(h, l)));
-      ASSERT_TRUE(same(out[0], lowRef.Process(l)) && same(out[1], highRef.Process(h))) << block << ":" << n;
-    }
-    single.Store(mono);
-    pair.Store(low, high);
+  // Sections [first, last) agree in one memory field.
+  auto sameMemories = [&](const THalfBandFilter& x, const THalfBandFilter& y, size_t first, size_t last, auto field) {
+    for (size_t i = first; i < last; ++i)
+      if (!same(x.Memories()[i].*field, y.Memories()[i].*field)) return false;
+    return true;
+  };
+  constexpr size_t kN = kHalfBandSectionCount;
+  THalfBandFilter up[3], upRef[3], down[3], downRef[3];  // mono, low lane, high lane
+  for (int n = 0; n < 7; ++n) {
+    down[1].Process(0.2 * n), downRef[1].Process(0.2 * n);
+    down[2].Process(-0.1), downRef[2].Process(-0.1);
   }
-  EXPECT_TRUE(same(mono.PrevB(), monoRef.PrevB()) && same(low.PrevB(), lowRef.PrevB()));
-  EXPECT_TRUE(same(high.Memories().back().y1, highRef.Memories().back().y1));
+  int n = 0;
+  for (int length : {1, 7, 1, 2, 64, 3, 1}) {
+    THalfBandInterpolatorLanes<kHalfBandSectionCount, 1> upMono(up[0]);
+    THalfBandInterpolatorLanes<kHalfBandSectionCount, 2> upPair(up[1], up[2]);
+    THalfBandDecimatorLanes<kHalfBandSectionCount, 1> downMono(down[0]);
+    THalfBandDecimatorLanes<kHalfBandSectionCount, 2> downPair(down[1], down[2]);
+    for (int k = 0; k < length; ++k, n += 3) {
+      const double x[3] = {input(n), input(n + 1), input(n + 2)}, dropped[3] = {input(n + 5), -x[1], 0.5 * x[2]};
+      double got[3][3];  // per filter: up first, up second, down
+      upMono.Process(x[0], got[0][0], got[0][1]);
+      got[0][2] = downMono.Process(x[0], dropped[0]);
+      __m128d first, second;
+      upPair.Process(_mm_set_pd(x[2], x[1]), first, second);
+      const __m128d kept = downPair.Process(_mm_set_pd(x[2], x[1]), _mm_set_pd(dropped[2], dropped[1]));
+      _mm_storel_pd(&got[1][0], first), _mm_storeh_pd(&got[2][0], first);
+      _mm_storel_pd(&got[1][1], second), _mm_storeh_pd(&got[2][1], second);
+      _mm_storel_pd(&got[1][2], kept), _mm_storeh_pd(&got[2][2], kept);
+      for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(same(got[f][0], upRef[f].Process(x[f])) && same(got[f][1], upRef[f].Process(0.0))) << f << ":" << n;
+        ASSERT_TRUE(same(got[f][2], downRef[f].Process(x[f]))) << f << ":" << n;
+        downRef[f].Process(dropped[f]);
+      }
+    }
+    upMono.Store(up[0]), upPair.Store(up[1], up[2]);
+    downMono.Store(down[0]), downPair.Store(down[1], down[2]);
+    // The up-sampler's state is the plain filter's; the down-sampler's where it reaches an output.
+    for (int f = 0; f < 3; ++f) {
+      ASSERT_TRUE(same(up[f].PrevB(), upRef[f].PrevB()) && same(down[f].PrevB(), downRef[f].PrevB())) << f;
+      for (auto field : {&TAllpassMemory::u1, &TAllpassMemory::u2, &TAllpassMemory::y1, &TAllpassMemory::y2})
+        ASSERT_TRUE(sameMemories(up[f], upRef[f], 0, 2 * kN, field)) << f;
+      // Branch A's chain of the kept samples, branch B's of the dropped ones.
+      for (auto field : {&TAllpassMemory::u2, &TAllpassMemory::y2})
+        ASSERT_TRUE(sameMemories(down[f], downRef[f], 0, kN, field)) << f;
+      for (auto field : {&TAllpassMemory::u1, &TAllpassMemory::y1})
+        ASSERT_TRUE(sameMemories(down[f], downRef[f], kN, 2 * kN, field)) << f;
+    }
+  }
 }
