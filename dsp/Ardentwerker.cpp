@@ -73,7 +73,8 @@ int32_t FadeLength(int32_t rate, double seconds) {
 
 }  // namespace
 
-TArdentwerker::TArdentwerker(int32_t rate) : TStandaloneEffect(kBucketCount), FLeft(rate), FRight(rate) {
+TArdentwerker::TArdentwerker(int32_t rate)
+    : TStandaloneEffect(kBucketCount), FLeft(rate), FRight(rate), FLoopEncoding(ProcessorLoopEncoding()) {
   RegisterSettings();
   SetSampleRate(rate);
 }
@@ -292,9 +293,11 @@ bool TArdentwerker::RunSegment(const TEngineBlock& block, int32_t offset, int32_
   const TSaturationConstants constants = SaturationConstants(FWorking);
   if (stereo) {
     return ProcessChannelPair(FLeft, FRight, FWorking, constants, length, block.Inputs[0] + offset,
-                       block.Inputs[1] + offset, block.Outputs[0] + offset, block.Outputs[1] + offset);
+                              block.Inputs[1] + offset, block.Outputs[0] + offset, block.Outputs[1] + offset,
+                              FLoopEncoding);
   }
-  return ProcessChannel(FLeft, FWorking, constants, length, block.Inputs[0] + offset, block.Outputs[0] + offset);
+  return ProcessChannel(FLeft, FWorking, constants, length, block.Inputs[0] + offset, block.Outputs[0] + offset,
+                        FLoopEncoding);
 }
 
 // At the end of a fade-out, at silence: the pending settings become the working ones, the RMS

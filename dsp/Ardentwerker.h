@@ -10,6 +10,7 @@
 #include "common/MultiReadLock.h"
 #include "dsp/ArdentwerkerParams.h"
 #include "dsp/Channel.h"
+#include "dsp/SaturationLoop.h"
 #include "params/Standalone.h"
 
 // One block at the engine rate. The engine processes in place when an input and its output
@@ -93,6 +94,7 @@ class TArdentwerker : public TStandaloneEffect {
   bool FFadeRequested = false;
   TChannel FLeft;
   TChannel FRight;
+  const TLoopEncoding FLoopEncoding;  // the processor's, asked once at creation
   int32_t FRate = 0;
   int32_t FFadeOutLength = 1;
   double FFadeOutStep = 1.0;

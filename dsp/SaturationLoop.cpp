@@ -3,7 +3,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "dsp/Lanes.h"
 
@@ -149,9 +151,31 @@ void SettleAtRest(TChannel& channel, const TRestingState& rest) {
   channel.RefillRing(rest.Square);
 }
 
-bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
-                    const float* in, float* out) {
-  channel.FillRingAhead(n);
+namespace {
+
+// What a run of samples needs of the chain, chosen once per run instead of tested per sample.
+// Dry: the dry signal is mixed in (off, its product would be a zero of the input's sign).
+// Fade: the fade gain steps on every sample of the run (else it holds still).
+// SameRing: both channels write the same ring position (the pair's runs only).
+// Avx: the run is encoded in AVX's three-operand form (see TLoopEncoding).
+enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8 };
+
+// Both encodings of a run: the body is forced inline into each wrapper, so the wrapper's target
+// decides the instructions. Neither target has FMA, so both round every operation alike.
+#define KESTRUM_RUN_BODY inline __attribute__((always_inline))
+#define KESTRUM_AVX_TARGET __attribute__((target("avx")))
+
+unsigned EncodingBits(TLoopEncoding encoding) { return encoding == TLoopEncoding::Avx ? kRunAvx : 0u; }
+
+unsigned RunShape(const TSaturationConstants& k, bool fade) {
+  return (k.Dry != 0.0 ? kRunDry : 0u) | (fade ? kRunFade : 0u);
+}
+
+// One run of ProcessChannel, its shape fixed by the template arguments.
+template <unsigned Bits>
+KESTRUM_RUN_BODY bool RunChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k,
+                                  int32_t n, const float* in, float* out) {
+  constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
   TBiquadState pre = channel.Band1Pre, band2 = channel.Band2, band3 = channel.Band3, band4 = channel.Band4;
   TBiquadState post = channel.Band1Post, highPass = channel.HighPass;
   float* const ring = channel.Ring.data();
@@ -162,7 +186,6 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
   double sum = channel.SumSquares;
   double levelSum = channel.LevelSum;
   double fadeGain = channel.FadeGain;
-  int32_t fadeCount = channel.FadeCount;
   const double fadeStep = channel.FadeStep;
   bool ranAway = false;
 
@@ -194,11 +217,9 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
     double z = Shape(k, u + bias, q) * k.MakeUp;
     z = highPass.Process(p.HighPass, post.Process(p.Band1Post, z));
 
-    out[i] = static_cast<float>(LimitedOutput((z * k.OutGain + s * k.Dry) * fadeGain));
-    if (fadeCount > 0) {
-      fadeGain += fadeStep;
-      --fadeCount;
-    }
+    const double dry = kDry ? s * k.Dry : std::copysign(0.0, s);
+    out[i] = static_cast<float>(LimitedOutput((z * k.OutGain + dry) * fadeGain));
+    if (kFade) fadeGain += fadeStep;
   }
 
   channel.Band1Pre = pre;
@@ -211,7 +232,54 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
   channel.SumSquares = sum;
   channel.LevelSum = levelSum;
   channel.FadeGain = fadeGain;
-  channel.FadeCount = fadeCount;
+  if (kFade) channel.FadeCount -= n;
+  return ranAway;
+}
+
+// Every shape of a run, indexed by its bits.
+template <typename TRun, template <unsigned> class TPick, std::size_t... Shapes>
+constexpr std::array<TRun, sizeof...(Shapes)> RunTable(std::index_sequence<Shapes...>) {
+  return {{TPick<Shapes>::Run...}};
+}
+
+using TChannelRun = bool (*)(TChannel&, const TArdentwerkerParams&, const TSaturationConstants&, int32_t,
+                             const float*, float*);
+template <unsigned Bits>
+bool RunChannelSse2(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
+                    const float* in, float* out) {
+  return RunChannel<Bits>(channel, p, k, n, in, out);
+}
+template <unsigned Bits>
+KESTRUM_AVX_TARGET bool RunChannelAvx(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k,
+                                      int32_t n, const float* in, float* out) {
+  return RunChannel<Bits>(channel, p, k, n, in, out);
+}
+// One channel has no ring position to share: the same run serves either way.
+template <unsigned Bits>
+struct TPickChannelRun {
+  static constexpr unsigned kShape = Bits & (kRunDry | kRunFade);
+  static constexpr TChannelRun Run = (Bits & kRunAvx) != 0 ? &RunChannelAvx<kShape> : &RunChannelSse2<kShape>;
+};
+constexpr auto kChannelRuns = RunTable<TChannelRun, TPickChannelRun>(std::make_index_sequence<16>());
+
+}  // namespace
+
+TLoopEncoding ProcessorLoopEncoding() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? TLoopEncoding::Avx : TLoopEncoding::Sse2;
+}
+
+bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k, int32_t n,
+                    const float* in, float* out, TLoopEncoding encoding) {
+  channel.FillRingAhead(n);
+  bool ranAway = false;
+  // A fade that ends within the block splits it: the rest runs with the gain held.
+  for (int32_t done = 0; done < n;) {
+    const bool fade = channel.FadeCount > 0;
+    const int32_t length = fade ? std::min(n - done, channel.FadeCount) : n - done;
+    ranAway |= kChannelRuns[RunShape(k, fade) | EncodingBits(encoding)](channel, p, k, length, in + done, out + done);
+    done += length;
+  }
   return ranAway;
 }
 
@@ -336,10 +404,12 @@ struct TFirstStageLanes {
   __m128d CurveScale;  // q of both stages
 };
 
-// One run of ProcessChannelPair (at least one sample): every value lives in a local vector for
-// the whole run.
-bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
-             const TPairRun& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+// One run of ProcessChannelPair (at least one sample), its shape fixed by the template
+// arguments: every value lives in a local vector for the whole run.
+template <unsigned Bits>
+KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p,
+                              const TSaturationConstants& k, const TPairRun& run, const float* inLeft,
+                              const float* inRight, float* outLeft, float* outRight) {
   // Band 1 pre-filter alone; bands 2 to 4 in series; band 1 post-filter then the high-pass.
   TBiquadState* const preLeft[1] = {&left.Band1Pre};
   TBiquadState* const preRight[1] = {&right.Band1Pre};
@@ -351,6 +421,8 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
   const TBiquadCoefsLanes bandCoefs[3] = {TBiquadCoefsLanes(p.Band2), TBiquadCoefsLanes(p.Band3),
                                           TBiquadCoefsLanes(p.Band4)};
   const TBiquadCoefsLanes outputCoefs[2] = {TBiquadCoefsLanes(p.Band1Post), TBiquadCoefsLanes(p.HighPass)};
+  constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
+  constexpr bool kSameRing = (Bits & kRunSameRing) != 0;
   TBiquadCascadeLanes<1> pre(preLeft, preRight);
   TBiquadCascadeLanes<3> bands(bandsLeft, bandsRight);
   TBiquadCascadeLanes<2> output(outputLeft, outputRight);
@@ -363,7 +435,7 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
   const __m128d biasConst = Both(k.BiasConst), biasSquare = Both(k.BiasSquare);
   const __m128d curveBase = Both(k.CurveBase), one = Both(1.0);
   const __m128d invWindow = Pack(left.InvWindow, right.InvWindow);
-  const __m128d zero = _mm_setzero_pd();
+  const __m128d zero = _mm_setzero_pd(), signBit = Both(-0.0);
   const __m128d runawaySquare = Both(kRunawaySquare), maxOutput = Both(kMaxOutput), minOutput = Both(-kMaxOutput);
   float* const ringLeft = left.Ring.data();
   float* const ringRight = right.Ring.data();
@@ -395,22 +467,25 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
     const __m128d square = _mm_mul_pd(f.Shaped, f.Shaped);
     ranAway = _mm_or_pd(ranAway, _mm_cmpnlt_pd(square, runawaySquare));
     const __m128 kept = _mm_cvtpd_ps(square);
-    const __m128d oldest = LoadPair(ringLeft + indexLeft, ringRight + indexRight);
+    const int32_t atRight = kSameRing ? indexLeft : indexRight;
+    const __m128d oldest = LoadPair(ringLeft + indexLeft, ringRight + atRight);
     const __m128d remainder = _mm_max_pd(_mm_sub_pd(sum, oldest), zero);
     levelSum = _mm_add_pd(remainder, square);
     sum = _mm_add_pd(remainder, _mm_cvtps_pd(kept));
-    StorePair(kept, ringLeft + indexLeft, ringRight + indexRight);
+    StorePair(kept, ringLeft + indexLeft, ringRight + atRight);
     indexLeft = NextRingIndex(indexLeft, lastLeft);
-    indexRight = NextRingIndex(indexRight, lastRight);
+    if (!kSameRing) indexRight = NextRingIndex(indexRight, lastRight);
     return f;
   };
   auto secondStage = [&](const TFirstStageLanes& f, int32_t i) {
     const __m128d u = bands.Process(bandCoefs, Negate(f.Shaped));
     const __m128d z = _mm_mul_pd(ShapeLanes(curve, _mm_add_pd(u, f.Bias), f.CurveScale), makeUp);
     const __m128d y = output.Process(outputCoefs, z);
-    const __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(y, outGain), _mm_mul_pd(f.Input, dry)), fadeGain);
+    // Without the dry signal its product would be a zero of the input's sign.
+    const __m128d drySignal = kDry ? _mm_mul_pd(f.Input, dry) : _mm_and_pd(f.Input, signBit);
+    const __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(y, outGain), drySignal), fadeGain);
     StorePair(_mm_max_pd(_mm_min_pd(out, maxOutput), minOutput), outLeft + i, outRight + i);
-    fadeGain = _mm_add_pd(fadeGain, fadeStep);
+    if (kFade) fadeGain = _mm_add_pd(fadeGain, fadeStep);
   };
 
   TFirstStageLanes previous = firstStage(0);
@@ -425,17 +500,37 @@ bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, cons
   bands.Store(bandsLeft, bandsRight);
   output.Store(outputLeft, outputRight);
   left.RingIndex = indexLeft;
-  right.RingIndex = indexRight;
+  right.RingIndex = kSameRing ? indexLeft : indexRight;
   Lanes::Unpack(sum, left.SumSquares, right.SumSquares);
   Lanes::Unpack(levelSum, left.LevelSum, right.LevelSum);
   Lanes::Unpack(fadeGain, left.FadeGain, right.FadeGain);
   return _mm_movemask_pd(ranAway) != 0;
 }
 
+using TPairRunFn = bool (*)(TChannel&, TChannel&, const TArdentwerkerParams&, const TSaturationConstants&,
+                            const TPairRun&, const float*, const float*, float*, float*);
+template <unsigned Bits>
+bool RunPairSse2(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
+                 const TPairRun& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight);
+}
+template <unsigned Bits>
+KESTRUM_AVX_TARGET bool RunPairAvx(TChannel& left, TChannel& right, const TArdentwerkerParams& p,
+                                   const TSaturationConstants& k, const TPairRun& run, const float* inLeft,
+                                   const float* inRight, float* outLeft, float* outRight) {
+  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight);
+}
+template <unsigned Bits>
+struct TPickPairRun {
+  static constexpr TPairRunFn Run = (Bits & kRunAvx) != 0 ? &RunPairAvx<Bits & ~kRunAvx> : &RunPairSse2<Bits>;
+};
+constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<16>());
+
 }  // namespace
 
 bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
-                        int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+                        int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                        TLoopEncoding encoding) {
   left.FillRingAhead(n);
   right.FillRingAhead(n);
   bool ranAway = false;
@@ -443,7 +538,10 @@ bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerPara
   // left channel alone.
   for (int32_t done = 0; done < n;) {
     const TPairRun run = NextPairRun(left, right, n - done);
-    ranAway |= RunPair(left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
+    const bool sameRing = left.RingIndex == right.RingIndex && left.LastIndex == right.LastIndex;
+    const unsigned shape = RunShape(k, left.FadeCount > 0 || right.FadeCount > 0) | (sameRing ? kRunSameRing : 0u) |
+                           EncodingBits(encoding);
+    ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
     AdvanceFade(left, run.Length);
     AdvanceFade(right, run.Length);
     done += run.Length;

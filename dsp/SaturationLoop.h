@@ -73,15 +73,23 @@ TRestingState RestingState(const TArdentwerkerParams& params, const TSaturationC
 // present length). The fade is the caller's.
 void SettleAtRest(TChannel& channel, const TRestingState& rest);
 
+// How the loops are encoded: plain SSE2, or the same operations in AVX's three-operand form,
+// which needs far fewer register copies (no FMA: every operation rounds as in SSE2, so the
+// samples are the same bit for bit).
+enum class TLoopEncoding { Sse2, Avx };
+
+// AVX where the processor and the system support it. Asks the processor: call it once, at load.
+TLoopEncoding ProcessorLoopEncoding();
+
 // Audio thread; no allocation, no lock. Runs n samples of one channel (in may equal out).
 // Answers true when the curves ran away (the samples and the channel state are then
 // meaningless, possibly not even finite, and must be discarded).
 bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& params, const TSaturationConstants& k,
-                    int32_t n, const float* in, float* out);
+                    int32_t n, const float* in, float* out, TLoopEncoding encoding = TLoopEncoding::Sse2);
 
 // Audio thread; no allocation, no lock. Runs n samples of both channels together; the samples
 // equal those of ProcessChannel on each channel. Inputs may equal their outputs. Answers true
 // when either channel ran away.
 bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
                         const TSaturationConstants& k, int32_t n, const float* inLeft, const float* inRight,
-                        float* outLeft, float* outRight);
+                        float* outLeft, float* outRight, TLoopEncoding encoding = TLoopEncoding::Sse2);

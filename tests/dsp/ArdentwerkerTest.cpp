@@ -292,16 +292,28 @@ TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
   }
   TTestSignal signal(0.7, 313.0);
   TStereoBlock block;
-  // Block sizes that split fades at odd places; a model, an EQ change and a drive change.
+  // Block sizes that split fades at odd places; a model, an EQ change, the dry signal on and a
+  // drive change. A mono block in round 20 leaves the two channels on different ring positions.
   const int sizes[] = {1, 333, 1024, 4096, 7, 2000, 6174, 512, 4410, 999};
   for (int round = 0; round < 30; ++round) {
     for (TArdentwerker* engine : engines) {
       if (round == 3) ApplySaturationModel(*engine, 4);
       if (round == 9) engine->SetParam("EQ 2 Gain", 1, 9.0f);
+      if (round == 12) engine->SetParam("Dry Gain", 0, -20.0f);
       if (round == 14) engine->SetParam("Drive", 0, 30.0f);
     }
     const int n = sizes[round % 10];
     block.Fill(signal, n);
+    if (round == 20) {
+      std::vector<float> leftOut(n);
+      TEngineBlock mono;
+      mono.SampleFrames = n;
+      mono.Inputs[0] = block.Left.data(), mono.Outputs[0] = leftOut.data();
+      leftOnly.ProcessMono(mono);
+      stereo.ProcessMono(block.InPlace());
+      for (int i = 0; i < n; ++i) ASSERT_EQ(block.Left[i], leftOut[i]) << "mono sample " << i;
+      continue;
+    }
     // The stereo engine works in place; the mono ones from separate buffers.
     std::vector<float> leftOut(n), rightOut(n);
     TEngineBlock mono;
@@ -325,6 +337,55 @@ TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
   EXPECT_EQ(Inspect(stereo).RightChannel().SumSquares, right.SumSquares);
   EXPECT_EQ(Inspect(stereo).RightChannel().Band2.y1, right.Band2.y1);
   EXPECT_EQ(Inspect(stereo).RightChannel().HighPass.x1, right.HighPass.x1);
+}
+
+// The AVX encoding of the loops gives the SSE2 one's samples bit for bit in every shape of run:
+// the dry signal off and on, a fade running or not, the channels on one ring position or two.
+TEST(ArdentwerkerLoop, AvxEncodingEqualsSse2) {
+  if (ProcessorLoopEncoding() != TLoopEncoding::Avx) GTEST_SKIP() << "this processor has no AVX";
+  TArdentwerker engine(kRate);
+  ApplySaturationModel(engine, kClassic);
+  SetUserParams(engine, 18.0f);
+  const TLoopEncoding encodings[2] = {TLoopEncoding::Sse2, TLoopEncoding::Avx};
+  for (float dryDb : {-100.0f, -12.0f}) {
+    engine.SetParam("Dry Gain", 0, dryDb);
+    const TArdentwerkerParams p = Inspect(engine).CurrentParams();
+    const TSaturationConstants k = SaturationConstants(p);
+    for (int32_t monoFirst : {0, 5}) {
+      for (int32_t fade : {0, 300}) {
+        std::vector<TChannel> channels(4, TChannel(kRate));  // left and right per encoding
+        std::vector<float> out[2][2];
+        TTestSignal signal(0.5, 313.0);
+        std::vector<float> left(1000), right(1000);
+        for (TChannel& c : channels) {
+          c.SetRmsTime(p.RmsTime);
+          SettleAtRest(c, RestingState(p, k));
+          c.FadeCount = fade, c.FadeStep = fade > 0 ? 1.0 / fade : 0.0, c.FadeGain = fade > 0 ? 0.0 : 1.0;
+        }
+        for (int b = 0; b < 3; ++b) {
+          const int32_t n = b == 0 ? monoFirst : 1000;
+          for (int32_t i = 0; i < n; ++i) left[i] = signal.Next(0), right[i] = signal.Next(1);
+          for (int e = 0; e < 2; ++e) {
+            out[e][0].assign(n, 0.0f), out[e][1].assign(n, 0.0f);
+            TChannel& l = channels[2 * e];
+            TChannel& r = channels[2 * e + 1];
+            if (b == 0)
+              ProcessChannel(l, p, k, n, left.data(), out[e][0].data(), encodings[e]);
+            else
+              ProcessChannelPair(l, r, p, k, n, left.data(), right.data(), out[e][0].data(), out[e][1].data(),
+                                 encodings[e]);
+          }
+          ASSERT_EQ(out[0][0], out[1][0]) << "dry " << dryDb << ", mono " << monoFirst << ", fade " << fade;
+          ASSERT_EQ(out[0][1], out[1][1]) << "dry " << dryDb << ", mono " << monoFirst << ", fade " << fade;
+        }
+        for (int side = 0; side < 2; ++side) {
+          EXPECT_EQ(channels[side].LevelSum, channels[2 + side].LevelSum);
+          EXPECT_EQ(channels[side].HighPass.y1, channels[2 + side].HighPass.y1);
+          EXPECT_EQ(channels[side].FadeGain, channels[2 + side].FadeGain);
+        }
+      }
+    }
+  }
 }
 
 // ---- The chain at rest, where each fade-in starts.
