@@ -295,9 +295,15 @@ void TFormBackendX11::Show() {
 }
 
 void TRunningEditors::Add(TFormBackendX11* editor) {
-  // The set and its mutex first: made before the handler is registered, they outlive its run.
-  static const bool registered = (Mutex(), Running(), std::atexit(&TRunningEditors::StopAll), true);
-  (void)registered;
+  // The set and its mutex first: made before the stopper, they outlive its run. A static
+  // object's destructor is registered with this library (it runs at unload as at exit), where
+  // atexit's handler may not be (sanitizers' interceptors keep it to the process's exit).
+  struct TStopper {
+    ~TStopper() { StopAll(); }
+  };
+  Mutex();
+  Running();
+  static TStopper stopper;
   std::lock_guard<std::mutex> guard(Mutex());
   Running().insert(editor);
 }
