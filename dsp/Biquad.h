@@ -10,6 +10,11 @@ struct TBiquadCoefs {
   static TBiquadCoefs PassThrough() { return TBiquadCoefs{}; }
 };
 
+// True when the filter passes every signal unchanged: b0 = 1 and the numerator's other terms
+// equal the denominator's, so the two cancel. A peaking band at exactly 0 dB is one (its
+// formulas give the same expressions for b1, b2 as for a1, a2), and so is a pass-through.
+inline bool IsIdentity(const TBiquadCoefs& c) { return c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2; }
+
 // x1, x2: the last two inputs; y1, y2: the last two outputs.
 struct TBiquadState {
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

@@ -9,6 +9,14 @@
 
 #include "dsp/Lanes.h"
 
+// Both encodings of a run: the body, and everything it calls per sample, is forced inline into
+// each wrapper, so the wrapper's target decides the instructions (a call left out of line would
+// run the default encoding, and cost a call per sample). Neither target has FMA, so both round
+// every operation alike.
+#define KESTRUM_RUN_BODY inline __attribute__((always_inline))
+#define KESTRUM_RUN_LAMBDA __attribute__((always_inline))
+#define KESTRUM_AVX_TARGET __attribute__((target("avx")))
+
 namespace {
 
 constexpr double kDryOffDb = -50.0;
@@ -20,7 +28,7 @@ double DbToLinear(double db) { return std::pow(10.0, db / 20.0); }
 // zero, and the square root of a negative sum would poison the output. Clamping here (rather
 // than the mean before the square root) keeps the clamp off the per-sample dependency chain;
 // every sum that reaches the square root is a non-negative remainder plus a square.
-inline double SumWithoutOldest(double sum, double oldest) {
+KESTRUM_RUN_BODY double SumWithoutOldest(double sum, double oldest) {
   const double remainder = sum - oldest;
   return remainder > 0.0 ? remainder : 0.0;
 }
@@ -36,9 +44,9 @@ constexpr double kRunawaySquare = 1e12;
 constexpr double kMaxOutput = 1e6;
 
 // Also true for a NaN.
-inline bool RunsAway(double square) { return !(square < kRunawaySquare); }
+KESTRUM_RUN_BODY bool RunsAway(double square) { return !(square < kRunawaySquare); }
 
-inline double LimitedOutput(double x) {
+KESTRUM_RUN_BODY double LimitedOutput(double x) {
   const double below = x < kMaxOutput ? x : kMaxOutput;
   return below > -kMaxOutput ? below : -kMaxOutput;
 }
@@ -67,7 +75,7 @@ TBiquadState SteadyOnConstant(const TBiquadCoefs& c, double x) {
   return TBiquadState{x, x, y, y};
 }
 
-inline int32_t NextRingIndex(int32_t index, int32_t lastIndex) { return index == lastIndex ? 0 : index + 1; }
+KESTRUM_RUN_BODY int32_t NextRingIndex(int32_t index, int32_t lastIndex) { return index == lastIndex ? 0 : index + 1; }
 
 // The loop takes the square root of the sum itself, with 1 / sqrt(WindowLength) folded into the
 // two constants that multiply the root: one multiplication fewer on the dependency chain.
@@ -76,7 +84,7 @@ struct TRootFactors {
   double CurveMix;
 };
 
-TRootFactors RootFactors(const TSaturationConstants& k, double invWindow) {
+KESTRUM_RUN_BODY TRootFactors RootFactors(const TSaturationConstants& k, double invWindow) {
   const double rootOfInverse = std::sqrt(invWindow);
   return {k.BiasLinear * rootOfInverse, k.CurveMix * rootOfInverse};
 }
@@ -158,26 +166,65 @@ namespace {
 // Fade: the fade gain steps on every sample of the run (else it holds still).
 // SameRing: both channels write the same ring position (the pair's runs only).
 // Avx: the run is encoded in AVX's three-operand form (see TLoopEncoding).
-enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8 };
-
-// Both encodings of a run: the body is forced inline into each wrapper, so the wrapper's target
-// decides the instructions. Neither target has FMA, so both round every operation alike.
-#define KESTRUM_RUN_BODY inline __attribute__((always_inline))
-#define KESTRUM_AVX_TARGET __attribute__((target("avx")))
+// Tone: the filters after the first stage's output (bands 2 to 4, band 1's post-filter) are
+// computed; without it they all pass the signal unchanged, at 0 dB, and are skipped. (Band 1's
+// pre-filter is always computed: it feeds the level the curves follow.)
+enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8, kRunTone = 16 };
 
 unsigned EncodingBits(TLoopEncoding encoding) { return encoding == TLoopEncoding::Avx ? kRunAvx : 0u; }
 
-unsigned RunShape(const TSaturationConstants& k, bool fade) {
-  return (k.Dry != 0.0 ? kRunDry : 0u) | (fade ? kRunFade : 0u);
+// A filter's memories as an exact identity leaves them (inputs equal to outputs), to within a
+// residue far below a float's step. A band just turned to 0 dB still rings out what it held:
+// it is computed, as before, until that has died away, and skipped from then on.
+constexpr double kSettledResidue = 1e-12;
+
+bool FollowsItsInput(const TBiquadState& s) {
+  const double scale =
+      std::max(std::max(std::fabs(s.x1), std::fabs(s.x2)), std::max(std::fabs(s.y1), std::fabs(s.y2)));
+  return std::fabs(s.y1 - s.x1) <= kSettledResidue * scale && std::fabs(s.y2 - s.x2) <= kSettledResidue * scale;
 }
+
+// Whether the tone filters can be skipped in both channels (the same channel twice for one).
+bool ToneFiltersPass(const TArdentwerkerParams& p, const TChannel& left, const TChannel& right) {
+  const struct {
+    const TBiquadCoefs& Coefs;
+    TBiquadState TChannel::*Filter;
+  } filters[] = {{p.Band2, &TChannel::Band2}, {p.Band3, &TChannel::Band3}, {p.Band4, &TChannel::Band4},
+                 {p.Band1Post, &TChannel::Band1Post}};
+  for (const auto& f : filters)
+    if (!IsIdentity(f.Coefs) || !FollowsItsInput(left.*f.Filter) || !FollowsItsInput(right.*f.Filter)) return false;
+  return true;
+}
+
+unsigned RunShape(const TArdentwerkerParams& p, const TSaturationConstants& k, bool fade, const TChannel& left,
+                  const TChannel& right) {
+  return (k.Dry != 0.0 ? kRunDry : 0u) | (fade ? kRunFade : 0u) | (ToneFiltersPass(p, left, right) ? 0u : kRunTone);
+}
+
+// Filters that pass the signal unchanged are not computed, but their memories keep following
+// it: both their inputs and outputs hold the last two values passed, as an exact identity's
+// would, so a band switched on later continues from the signal without a step. The values
+// passed before the run are the last skipped filter's outputs.
+struct TPassedValues {
+  double Last, BeforeLast;
+
+  explicit TPassedValues(const TBiquadState& last) : Last(last.y1), BeforeLast(last.y2) {}
+  double Pass(double x) {
+    BeforeLast = Last;
+    Last = x;
+    return x;
+  }
+  TBiquadState State() const { return TBiquadState{Last, BeforeLast, Last, BeforeLast}; }
+};
 
 // One run of ProcessChannel, its shape fixed by the template arguments.
 template <unsigned Bits>
 KESTRUM_RUN_BODY bool RunChannel(TChannel& channel, const TArdentwerkerParams& p, const TSaturationConstants& k,
                                   int32_t n, const float* in, float* out) {
-  constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
+  constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0, kTone = (Bits & kRunTone) != 0;
   TBiquadState pre = channel.Band1Pre, band2 = channel.Band2, band3 = channel.Band3, band4 = channel.Band4;
   TBiquadState post = channel.Band1Post, highPass = channel.HighPass;
+  TPassedValues bandsPassed(band4), postPassed(post);
   float* const ring = channel.Ring.data();
   const int32_t lastIndex = channel.LastIndex;
   const double invWindow = channel.InvWindow;
@@ -213,15 +260,20 @@ KESTRUM_RUN_BODY bool RunChannel(TChannel& channel, const TArdentwerkerParams& p
     ringIndex = NextRingIndex(ringIndex, lastIndex);
 
     // Tone bands, then the second stage with the same bias and curve.
-    const double u = band4.Process(p.Band4, band3.Process(p.Band3, band2.Process(p.Band2, -shaped)));
+    const double u = kTone ? band4.Process(p.Band4, band3.Process(p.Band3, band2.Process(p.Band2, -shaped)))
+                           : bandsPassed.Pass(-shaped);
     double z = Shape(k, u + bias, q) * k.MakeUp;
-    z = highPass.Process(p.HighPass, post.Process(p.Band1Post, z));
+    z = highPass.Process(p.HighPass, kTone ? post.Process(p.Band1Post, z) : postPassed.Pass(z));
 
     const double dry = kDry ? s * k.Dry : std::copysign(0.0, s);
     out[i] = static_cast<float>(LimitedOutput((z * k.OutGain + dry) * fadeGain));
     if (kFade) fadeGain += fadeStep;
   }
 
+  if (!kTone) {
+    band2 = band3 = band4 = bandsPassed.State();
+    post = postPassed.State();
+  }
   channel.Band1Pre = pre;
   channel.Band2 = band2;
   channel.Band3 = band3;
@@ -257,10 +309,10 @@ KESTRUM_AVX_TARGET bool RunChannelAvx(TChannel& channel, const TArdentwerkerPara
 // One channel has no ring position to share: the same run serves either way.
 template <unsigned Bits>
 struct TPickChannelRun {
-  static constexpr unsigned kShape = Bits & (kRunDry | kRunFade);
+  static constexpr unsigned kShape = Bits & (kRunDry | kRunFade | kRunTone);
   static constexpr TChannelRun Run = (Bits & kRunAvx) != 0 ? &RunChannelAvx<kShape> : &RunChannelSse2<kShape>;
 };
-constexpr auto kChannelRuns = RunTable<TChannelRun, TPickChannelRun>(std::make_index_sequence<16>());
+constexpr auto kChannelRuns = RunTable<TChannelRun, TPickChannelRun>(std::make_index_sequence<32>());
 
 }  // namespace
 
@@ -277,7 +329,8 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
   for (int32_t done = 0; done < n;) {
     const bool fade = channel.FadeCount > 0;
     const int32_t length = fade ? std::min(n - done, channel.FadeCount) : n - done;
-    ranAway |= kChannelRuns[RunShape(k, fade) | EncodingBits(encoding)](channel, p, k, length, in + done, out + done);
+    const unsigned shape = RunShape(p, k, fade, channel, channel) | EncodingBits(encoding);
+    ranAway |= kChannelRuns[shape](channel, p, k, length, in + done, out + done);
     done += length;
   }
   return ranAway;
@@ -288,47 +341,50 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& p, const TSatu
 namespace {
 
 using Lanes::Pack;
-inline __m128d Both(double value) { return Lanes::Splat<2>(value); }
+KESTRUM_RUN_BODY __m128d Both(double value) { return Lanes::Splat<2>(value); }
 
-inline __m128d LoadPair(const float* left, const float* right) {
+KESTRUM_RUN_BODY __m128d LoadPair(const float* left, const float* right) {
   return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
 }
 
-inline void StorePair(__m128 narrowed, float* left, float* right) {
+KESTRUM_RUN_BODY void StorePair(__m128 narrowed, float* left, float* right) {
   _mm_store_ss(left, narrowed);
   _mm_store_ss(right, _mm_shuffle_ps(narrowed, narrowed, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-inline void StorePair(__m128d v, float* left, float* right) { StorePair(_mm_cvtpd_ps(v), left, right); }
+KESTRUM_RUN_BODY void StorePair(__m128d v, float* left, float* right) { StorePair(_mm_cvtpd_ps(v), left, right); }
 
 // One coefficient set in both lanes; the memories live in a cascade (TBiquadCascadeLanes).
 struct TBiquadCoefsLanes {
   __m128d b0, b1, b2, a1, a2;
 
-  explicit TBiquadCoefsLanes(const TBiquadCoefs& c)
+  KESTRUM_RUN_BODY explicit TBiquadCoefsLanes(const TBiquadCoefs& c)
       : b0(Both(c.b0)), b1(Both(c.b1)), b2(Both(c.b2)), a1(Both(c.a1)), a2(Both(c.a2)) {}
 };
 
 // Biquads in series, for both channels. In direct form I a filter's last two inputs are the
-// previous filter's last two outputs, so the cascade keeps the first filter's input memories
-// and each filter's output memories only. Each filter computes the same sum in the same order
-// as TBiquadState::Process.
-template <int N>
+// previous filter's last two outputs, so the cascade keeps the first computed filter's input
+// memories and each filter's output memories only. Each filter computes the same sum in the
+// same order as TBiquadState::Process. The first Skipped filters pass the signal unchanged and
+// are not computed (see TPassedValues): x1, x2 are then also the values they passed.
+template <int N, int Skipped = 0>
 struct TBiquadCascadeLanes {
-  __m128d x1, x2;        // the first filter's last two inputs
-  __m128d y1[N], y2[N];  // each filter's last two outputs
+  __m128d x1, x2;        // the first computed filter's last two inputs
+  __m128d y1[N], y2[N];  // each computed filter's last two outputs
 
-  TBiquadCascadeLanes(TBiquadState* const (&left)[N], TBiquadState* const (&right)[N])
-      : x1(Pack(left[0]->x1, right[0]->x1)), x2(Pack(left[0]->x2, right[0]->x2)) {
-    for (int k = 0; k < N; ++k) {
+  KESTRUM_RUN_BODY TBiquadCascadeLanes(TBiquadState* const (&left)[N], TBiquadState* const (&right)[N]) {
+    const int first = Skipped > 0 ? Skipped - 1 : 0;
+    x1 = Skipped > 0 ? Pack(left[first]->y1, right[first]->y1) : Pack(left[0]->x1, right[0]->x1);
+    x2 = Skipped > 0 ? Pack(left[first]->y2, right[first]->y2) : Pack(left[0]->x2, right[0]->x2);
+    for (int k = Skipped; k < N; ++k) {
       y1[k] = Pack(left[k]->y1, right[k]->y1);
       y2[k] = Pack(left[k]->y2, right[k]->y2);
     }
   }
 
-  __m128d Process(const TBiquadCoefsLanes (&c)[N], __m128d x) {
+  KESTRUM_RUN_BODY __m128d Process(const TBiquadCoefsLanes (&c)[N], __m128d x) {
     __m128d in = x, in1 = x1, in2 = x2;
-    for (int k = 0; k < N; ++k) {
+    for (int k = Skipped; k < N; ++k) {
       __m128d y = _mm_add_pd(_mm_mul_pd(c[k].b0, in), _mm_mul_pd(c[k].b1, in1));
       y = _mm_add_pd(y, _mm_mul_pd(c[k].b2, in2));
       y = _mm_sub_pd(y, _mm_mul_pd(c[k].a1, y1[k]));
@@ -344,14 +400,12 @@ struct TBiquadCascadeLanes {
     return in;
   }
 
-  void Store(TBiquadState* const (&left)[N], TBiquadState* const (&right)[N]) const {
+  KESTRUM_RUN_BODY void Store(TBiquadState* const (&left)[N], TBiquadState* const (&right)[N]) const {
     for (int k = 0; k < N; ++k) {
-      const __m128d inputs1 = k == 0 ? x1 : y1[k - 1];
-      const __m128d inputs2 = k == 0 ? x2 : y2[k - 1];
-      Lanes::Unpack(inputs1, left[k]->x1, right[k]->x1);
-      Lanes::Unpack(inputs2, left[k]->x2, right[k]->x2);
-      Lanes::Unpack(y1[k], left[k]->y1, right[k]->y1);
-      Lanes::Unpack(y2[k], left[k]->y2, right[k]->y2);
+      Lanes::Unpack(k <= Skipped ? x1 : y1[k - 1], left[k]->x1, right[k]->x1);
+      Lanes::Unpack(k <= Skipped ? x2 : y2[k - 1], left[k]->x2, right[k]->x2);
+      Lanes::Unpack(k < Skipped ? x1 : y1[k], left[k]->y1, right[k]->y1);
+      Lanes::Unpack(k < Skipped ? x2 : y2[k], left[k]->y2, right[k]->y2);
     }
   }
 };
@@ -359,14 +413,14 @@ struct TBiquadCascadeLanes {
 struct TCurveLanes {
   __m128d Slope, Offset, Shift, KneeLinear, KneeSquare;
 
-  explicit TCurveLanes(const TSaturationConstants& k)
+  KESTRUM_RUN_BODY explicit TCurveLanes(const TSaturationConstants& k)
       : Slope(Both(k.CurveSlope)), Offset(Both(k.CurveOffset)), Shift(Both(k.Shift)),
         KneeLinear(Both(k.KneeLinear)), KneeSquare(Both(k.KneeSquare)) {}
 };
 
 // Shape() without branches: both sides of the knee are computed and masks pick one; a
 // non-positive v gets a knee of 0 and so passes unchanged.
-inline __m128d ShapeLanes(const TCurveLanes& c, __m128d v, __m128d q) {
+KESTRUM_RUN_BODY __m128d ShapeLanes(const TCurveLanes& c, __m128d v, __m128d q) {
   const __m128d positive = _mm_cmpgt_pd(v, _mm_setzero_pd());
   const __m128d inKnee = _mm_cmple_pd(v, c.Shift);
   const __m128d useKnee = _mm_and_pd(inKnee, positive);
@@ -376,7 +430,7 @@ inline __m128d ShapeLanes(const TCurveLanes& c, __m128d v, __m128d q) {
   return _mm_add_pd(v, _mm_mul_pd(q, _mm_mul_pd(knee, _mm_add_pd(_mm_mul_pd(c.Slope, v), c.Offset))));
 }
 
-inline __m128d Negate(__m128d v) { return _mm_xor_pd(v, _mm_set1_pd(-0.0)); }
+KESTRUM_RUN_BODY __m128d Negate(__m128d v) { return _mm_xor_pd(v, _mm_set1_pd(-0.0)); }
 
 // The part of a block over which each channel's fade either steps on every sample or not at
 // all; fadeStep holds 0 in the lane of a channel whose fade has ended.
@@ -422,10 +476,10 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
                                           TBiquadCoefsLanes(p.Band4)};
   const TBiquadCoefsLanes outputCoefs[2] = {TBiquadCoefsLanes(p.Band1Post), TBiquadCoefsLanes(p.HighPass)};
   constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
-  constexpr bool kSameRing = (Bits & kRunSameRing) != 0;
+  constexpr bool kSameRing = (Bits & kRunSameRing) != 0, kTone = (Bits & kRunTone) != 0;
   TBiquadCascadeLanes<1> pre(preLeft, preRight);
-  TBiquadCascadeLanes<3> bands(bandsLeft, bandsRight);
-  TBiquadCascadeLanes<2> output(outputLeft, outputRight);
+  TBiquadCascadeLanes<3, kTone ? 0 : 3> bands(bandsLeft, bandsRight);
+  TBiquadCascadeLanes<2, kTone ? 0 : 1> output(outputLeft, outputRight);
 
   const TCurveLanes curve(k);
   const __m128d drive = Both(k.Drive), dry = Both(k.Dry), makeUp = Both(k.MakeUp), outGain = Both(k.OutGain);
@@ -451,7 +505,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
   // follows it. Each pass runs the first stage of one sample and then the second stage of the
   // sample before: the chain's operations then come first in program order, so when they
   // become ready the processor does not hold them behind waiting work of the second stage.
-  auto firstStage = [&](int32_t i) {
+  auto firstStage = [&](int32_t i) KESTRUM_RUN_LAMBDA {
     TFirstStageLanes f;
     f.Input = LoadPair(inLeft + i, inRight + i);
     const __m128d a = pre.Process(preCoefs, _mm_mul_pd(f.Input, drive));
@@ -477,7 +531,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
     if (!kSameRing) indexRight = NextRingIndex(indexRight, lastRight);
     return f;
   };
-  auto secondStage = [&](const TFirstStageLanes& f, int32_t i) {
+  auto secondStage = [&](const TFirstStageLanes& f, int32_t i) KESTRUM_RUN_LAMBDA {
     const __m128d u = bands.Process(bandCoefs, Negate(f.Shaped));
     const __m128d z = _mm_mul_pd(ShapeLanes(curve, _mm_add_pd(u, f.Bias), f.CurveScale), makeUp);
     const __m128d y = output.Process(outputCoefs, z);
@@ -524,7 +578,7 @@ template <unsigned Bits>
 struct TPickPairRun {
   static constexpr TPairRunFn Run = (Bits & kRunAvx) != 0 ? &RunPairAvx<Bits & ~kRunAvx> : &RunPairSse2<Bits>;
 };
-constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<16>());
+constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<32>());
 
 }  // namespace
 
@@ -539,8 +593,8 @@ bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerPara
   for (int32_t done = 0; done < n;) {
     const TPairRun run = NextPairRun(left, right, n - done);
     const bool sameRing = left.RingIndex == right.RingIndex && left.LastIndex == right.LastIndex;
-    const unsigned shape = RunShape(k, left.FadeCount > 0 || right.FadeCount > 0) | (sameRing ? kRunSameRing : 0u) |
-                           EncodingBits(encoding);
+    const unsigned shape = RunShape(p, k, left.FadeCount > 0 || right.FadeCount > 0, left, right) |
+                           (sameRing ? kRunSameRing : 0u) | EncodingBits(encoding);
     ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
     AdvanceFade(left, run.Length);
     AdvanceFade(right, run.Length);

@@ -150,6 +150,11 @@ class TPlainChannel {
     return out;
   }
 
+  // A change of the EQ bands, which the engine takes at its next block without a fade.
+  void TakeBands(const TArdentwerkerParams& p) {
+    P.Band1Pre = p.Band1Pre, P.Band2 = p.Band2, P.Band3 = p.Band3, P.Band4 = p.Band4, P.Band1Post = p.Band1Post;
+  }
+
  private:
   double Drive() const { return std::pow(10.0, P.Drive / 20.0); }
   double MakeUp() const {
@@ -282,6 +287,51 @@ TEST(ArdentwerkerLoop, MonoOutputFollowsThePlainFormulas) {
   EXPECT_LT(worst, 1e-6);  // float rounding of the output
 }
 
+// Tone bands at exactly 0 dB pass the signal unchanged and are skipped, while their memories
+// keep following it. The plain formulas compute them: the loop's output keeps to them when one band
+// is switched to a boost mid-stream (a stale or cleared memory would step) and back to 0 dB
+// (where the filter first rings out what it held), and the skip resumes after that.
+TEST(ArdentwerkerLoop, BandsAtZeroDbAreSkippedAndSwitchOnFromTheSignal) {
+  // Band 1's pre-filter is always computed (it feeds the level); its post-filter is skipped.
+  TBiquadState TChannel::* const filters[] = {&TChannel::Band1Post, &TChannel::Band2, &TChannel::Band3,
+                                              &TChannel::Band4};
+  for (int32_t band : {0, 1, 3}) {
+    TArdentwerker engine(kRate);
+    ApplySaturationModel(engine, kClassic);
+    SetUserParams(engine, 18.0f);
+    const std::string gain = "EQ " + std::to_string(band + 1) + " Gain";
+    for (int32_t b = 0; b < 4; ++b) engine.SetParam("EQ " + std::to_string(b + 1) + " Gain", b, 0.0f);
+    const TArdentwerkerParams flat = Inspect(engine).CurrentParams();
+    engine.SetParam(gain, band, 9.0f);
+    const TArdentwerkerParams boosted = Inspect(engine).CurrentParams();
+    ASSERT_TRUE(IsIdentity(flat.Band1Pre) && IsIdentity(flat.Band2) && IsIdentity(flat.Band4));
+    const TSaturationConstants k = SaturationConstants(flat);
+    // The channel at rest, its fade ending after the first sample (as the plain one's).
+    TChannel channel(kRate);
+    channel.SetRmsTime(flat.RmsTime);
+    SettleAtRest(channel, RestingState(flat, k));
+    channel.FadeCount = 1, channel.FadeStep = 1.0, channel.FadeGain = 0.0;
+    TPlainChannel plain(flat, channel.WindowLength, 1);
+    plain.Rest();
+    TTestSignal signal(0.4, 313.0);
+    std::vector<float> in(480), out(480);
+    double worst = 0.0;
+    for (int b = 0; b < 80; ++b) {
+      const TArdentwerkerParams& p = b >= 20 && b < 30 ? boosted : flat;
+      plain.TakeBands(p);
+      for (float& s : in) s = signal.Next(0);
+      ASSERT_FALSE(ProcessChannel(channel, p, k, 480, in.data(), out.data()));
+      for (int i = 0; i < 480; ++i) {
+        const double expected = plain.Process(in[i]);
+        worst = std::max(worst, std::abs(out[i] - expected) / std::max(1.0, std::abs(expected)));
+      }
+    }
+    EXPECT_LT(worst, 1e-6) << "band " << band + 1;  // float rounding of the output
+    const TBiquadState& state = channel.*filters[band];
+    EXPECT_TRUE(state.x1 == state.y1 && state.x2 == state.y2) << "band " << band + 1 << " not skipped again";
+  }
+}
+
 TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
   TArdentwerker stereo(kRate), leftOnly(kRate), rightOnly(kRate);
   TArdentwerker* engines[] = {&stereo, &leftOnly, &rightOnly};
@@ -292,12 +342,15 @@ TEST(ArdentwerkerLoop, StereoEqualsScalarPerChannelAndMonoLeavesTheRightAlone) {
   }
   TTestSignal signal(0.7, 313.0);
   TStereoBlock block;
-  // Block sizes that split fades at odd places; a model, an EQ change, the dry signal on and a
-  // drive change. A mono block in round 20 leaves the two channels on different ring positions.
+  // Block sizes that split fades at odd places; a model, EQ changes (every band to 0 dB, where
+  // the tone filters are skipped, then band 2 on again), the dry signal on and a drive change. A
+  // mono block in round 20 leaves the two channels on different ring positions.
   const int sizes[] = {1, 333, 1024, 4096, 7, 2000, 6174, 512, 4410, 999};
   for (int round = 0; round < 30; ++round) {
     for (TArdentwerker* engine : engines) {
       if (round == 3) ApplySaturationModel(*engine, 4);
+      if (round == 5)
+        for (int32_t b = 0; b < 4; ++b) engine->SetParam("EQ " + std::to_string(b + 1) + " Gain", b, 0.0f);
       if (round == 9) engine->SetParam("EQ 2 Gain", 1, 9.0f);
       if (round == 12) engine->SetParam("Dry Gain", 0, -20.0f);
       if (round == 14) engine->SetParam("Drive", 0, 30.0f);

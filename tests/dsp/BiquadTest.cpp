@@ -34,9 +34,13 @@ TEST(Biquad, PeakingBandsThatPassEverythingThrough) {
   for (double freq : {16.0, 1000.0, 22000.0, 40000.0}) {
     for (double bandwidth : {0.000005, 1.0, 5.0}) {
       // Zero gain: numerator and denominator coincide, so only rounding remains (the more, the
-      // closer the poles sit to the unit circle).
+      // closer the poles sit to the unit circle); the engine's loops skip such a band. A
+      // millionth of a dB already makes a filter.
       const TBiquadCoefs c = Peaking(rate, freq, bandwidth, 0.0);
-      EXPECT_TRUE(c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2);
+      EXPECT_TRUE(IsIdentity(c));
+      if (PeakingIsActive(rate, freq, bandwidth) && bandwidth >= 1.0) {
+        EXPECT_FALSE(IsIdentity(Peaking(rate, freq, bandwidth, 1e-6)));
+      }
       TBiquadState state;
       EXPECT_LT(WorstDeviation([&](double x) { return state.Process(c, x); }), 1e-9) << freq << " Hz, " << bandwidth;
     }
@@ -47,7 +51,7 @@ TEST(Biquad, PeakingBandsThatPassEverythingThrough) {
   for (const TBiquadCoefs& c :
        {Peaking(rate, 0.96 * rate, 1.0, 12.0), Peaking(rate, rate, 1.0, 12.0), Peaking(rate, 0.0, 1.0, 12.0),
         Peaking(rate, 1000.0, 0.0, 12.0), Peaking(0.0, 1000.0, 1.0, 12.0)})
-    EXPECT_TRUE(c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0);
+    EXPECT_TRUE(c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0 && IsIdentity(c));
   EXPECT_NE(Peaking(rate, 0.95 * rate, 1.0, 12.0).b1, 0.0);
 }
 

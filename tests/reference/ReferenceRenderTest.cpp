@@ -37,6 +37,20 @@ TEST(FloatStepsTest, CountsTheFloatsBetweenTwoValues) {
   }
 }
 
+TEST(FloatStepsTest, MeasuresADifferenceAgainstTheLevelAroundIt) {
+  // One channel: a quiet sample between loud ones, the window reaching one frame either side.
+  const std::vector<float> stored = {0.5f, 1e-8f, -0.25f, 0.0f, 0.0f};
+  std::vector<float> rendered = stored;
+  EXPECT_EQ(levelSteps(rendered, stored, 1, 1, 1), 0.0);
+  rendered[1] = std::nextafter(rendered[1], 1.0f);  // one step of the sample, far below one of 0.5
+  EXPECT_GT(levelSteps(rendered, stored, 1, 1, 1), 0.0);
+  EXPECT_LT(levelSteps(rendered, stored, 1, 1, 1), 1e-6);
+  rendered[4] = std::numeric_limits<float>::denorm_min();  // nothing loud within reach
+  EXPECT_EQ(levelSteps(rendered, stored, 4, 1, 1), 1.0);
+  rendered[2] = std::nanf("");
+  EXPECT_EQ(levelSteps(rendered, stored, 2, 1, 1), std::numeric_limits<double>::infinity());
+}
+
 class ReferenceRenderTest : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ReferenceRenderTest, MatchesTheStoredRender) {
@@ -49,20 +63,23 @@ TEST_P(ReferenceRenderTest, MatchesTheStoredRender) {
     FAIL() << error.what();
   }
   ASSERT_EQ(actual.size(), expected.size()) << item.file << ": samples rendered against samples stored";
-  std::int64_t largest = 0;
+  // Differences measured against the signal's level within a millisecond.
+  const int channels = item.inputChannels;
+  const std::size_t window = static_cast<std::size_t>(item.sampleRate / 1000);
+  double largest = 0.0;
   std::size_t where = 0, differing = 0;
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    const std::int64_t steps = floatSteps(actual[i], expected[i]);
-    differing += steps != 0;
+    const double steps = levelSteps(actual, expected, i, channels, window);
+    differing += steps != 0.0;
     if (steps > largest) {
       largest = steps;
       where = i;
     }
   }
-  const int channels = item.inputChannels;
-  std::printf("%-28s largest difference %lld float steps (%.3g) at frame %zu, %zu samples differ\n", item.file,
-              static_cast<long long>(largest), largest ? std::fabs(actual[where] - expected[where]) : 0.0,
-              where / channels, differing);
+  std::printf("%-28s largest difference %.3g float steps of the level (%lld of the sample, %.3g) at frame %zu, "
+              "%zu samples differ\n",
+              item.file, largest, static_cast<long long>(floatSteps(actual[where], expected[where])),
+              std::fabs(actual[where] - expected[where]), where / channels, differing);
   EXPECT_LE(largest, item.toleratedSteps)
       << item.file << " (" << item.program << ", " << item.sampleRate << " Hz): frame " << where / channels
       << ", channel " << where % channels << ": " << actual[where] << " rendered, " << expected[where] << " stored";

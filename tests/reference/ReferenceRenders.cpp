@@ -65,14 +65,17 @@ std::uint32_t phaseStep(int hertz, int sampleRate) {
 const std::vector<ReferenceCase>& referenceCases() {
   // Default has every band at exactly 0 dB; Tube EQ boosts band 1 and mixes in the dry signal;
   // Magic Dust EQ has every band active (but the switched one); Guitar Amp C mixes in more dry.
+  // Default's renders may differ by a float step of the level: its 0 dB bands are skipped since
+  // the renders were made, and a computed 0 dB band was the identity only to within rounding
+  // (about 1e-16 of the signal, which circulated through its feedback).
   // clang-format off
   static const std::vector<ReferenceCase> cases = {
-      {"Default",       "default-44100-mono",       44100,  1, "EQ 2 Gain", 0},
-      {"Default",       "default-44100-stereo",     44100,  2, "EQ 2 Gain", 0},
-      {"Default",       "default-96000-mono",       96000,  1, "EQ 2 Gain", 0},
-      {"Default",       "default-96000-stereo",     96000,  2, "EQ 2 Gain", 0},
-      {"Default",       "default-192000-mono",      192000, 1, "EQ 2 Gain", 0},
-      {"Default",       "default-192000-stereo",    192000, 2, "EQ 2 Gain", 0},
+      {"Default",       "default-44100-mono",       44100,  1, "EQ 2 Gain", 1},
+      {"Default",       "default-44100-stereo",     44100,  2, "EQ 2 Gain", 1},
+      {"Default",       "default-96000-mono",       96000,  1, "EQ 2 Gain", 1},
+      {"Default",       "default-96000-stereo",     96000,  2, "EQ 2 Gain", 1},
+      {"Default",       "default-192000-mono",      192000, 1, "EQ 2 Gain", 1},
+      {"Default",       "default-192000-stereo",    192000, 2, "EQ 2 Gain", 1},
       {"Tube EQ",       "tube-eq-44100-mono",       44100,  1, "EQ 3 Gain", 0},
       {"Tube EQ",       "tube-eq-44100-stereo",     44100,  2, "EQ 3 Gain", 0},
       {"Tube EQ",       "tube-eq-96000-mono",       96000,  1, "EQ 3 Gain", 0},
@@ -235,6 +238,19 @@ std::int64_t floatSteps(float a, float b) {
   };
   const std::int64_t distance = ordered(a) - ordered(b);
   return distance < 0 ? -distance : distance;
+}
+
+double levelSteps(const std::vector<float>& rendered, const std::vector<float>& stored, std::size_t i,
+                  int channels, std::size_t window) {
+  const std::int64_t steps = floatSteps(rendered[i], stored[i]);
+  if (steps == 0) return 0.0;
+  if (steps == std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<double>::infinity();
+  const std::size_t frame = i / channels, frames = stored.size() / channels, channel = i % channels;
+  float level = std::fabs(stored[i]);
+  for (std::size_t f = frame > window ? frame - window : 0; f <= std::min(frames - 1, frame + window); ++f)
+    level = std::max(level, std::fabs(stored[f * channels + channel]));
+  const float step = std::nextafter(level, std::numeric_limits<float>::infinity()) - level;
+  return std::fabs(static_cast<double>(rendered[i]) - stored[i]) / step;
 }
 
 }  // namespace kestrum::reference

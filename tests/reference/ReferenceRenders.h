@@ -20,10 +20,10 @@ struct ReferenceCase {
   int sampleRate;
   int inputChannels;  // 1 or 2
   const char* switchedGain;  // "EQ n Gain"
-  // Largest difference a build may show against the stored render, in float steps (adjacent
-  // floats are one step apart); 0: bit-identical. A change that alters the sound on purpose
-  // raises a case's figure here and says why beside it.
-  std::int64_t toleratedSteps;
+  // Largest difference a build may show against the stored render, in float steps of the local
+  // level (see levelSteps); 0: bit-identical. A change that alters the sound on purpose raises a
+  // case's figure here and says why beside it.
+  double toleratedSteps;
 };
 
 const std::vector<ReferenceCase>& referenceCases();
@@ -59,5 +59,12 @@ std::vector<float> readRaw(const std::string& path);                        // t
 // Distance in float steps: how many representable floats lie between a and b (+0 and -0 are the
 // same; a NaN is infinitely far).
 std::int64_t floatSteps(float a, float b);
+
+// The difference between rendered and stored sample i (interleaved, channels wide) in float
+// steps of the stored signal's level around it: the largest magnitude of its channel within
+// +-window frames. Near a zero crossing a tiny difference spans many steps of the sample itself
+// but not of the signal a listener hears; 0 only when the samples are equal.
+double levelSteps(const std::vector<float>& rendered, const std::vector<float>& stored, std::size_t i,
+                  int channels, std::size_t window);
 
 }  // namespace kestrum::reference
