@@ -21,6 +21,15 @@ struct TBiquadState {
 
   void Clear() { *this = TBiquadState{}; }
 
+  // Whether the memories are as an identity filter leaves them (inputs equal to outputs), to
+  // within a residue far below a float's step. A band just set to 0 dB still rings out what it
+  // held: the loops compute it, as before, until that has died away, and skip it from then on.
+  bool FollowsItsInput() const {
+    constexpr double kSettledResidue = 1e-12;
+    const double scale = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
+    return std::fabs(y1 - x1) <= kSettledResidue * scale && std::fabs(y2 - x2) <= kSettledResidue * scale;
+  }
+
   // y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2
   double Process(const TBiquadCoefs& c, double x) {
     const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;

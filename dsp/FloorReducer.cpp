@@ -88,6 +88,30 @@ class TBiquadFilterLanes {
   V FX1, FX2, FY1, FY2;
 };
 
+// The last two values a filter that passes everything unchanged was given, one channel's or two side by side: its
+// memories, inputs and outputs alike, so a band set up later continues from the signal.
+template <int Channels>
+struct TPassedLanes {
+  using V = Lanes::TValue<Channels>;
+  V Last, BeforeLast;
+
+  template <typename... TChannels>
+  explicit TPassedLanes(const TChannels&... channels)
+      : Last(Lanes::Pack(channels.State.y1...)), BeforeLast(Lanes::Pack(channels.State.y2...)) {}
+  V Process(V x) {
+    BeforeLast = Last;
+    Last = x;
+    return x;
+  }
+  template <typename... TChannels>
+  void Store(const TChannels&... channels) const {
+    Lanes::Unpack(Last, channels.State.x1...);
+    Lanes::Unpack(BeforeLast, channels.State.x2...);
+    Lanes::Unpack(Last, channels.State.y1...);
+    Lanes::Unpack(BeforeLast, channels.State.y2...);
+  }
+};
+
 // The samples of one channel.
 struct TMonoIo {
   static constexpr int Channels = 1;
@@ -153,6 +177,11 @@ void TFloorReducer::UpdateCoefficients() {
   FBoostCoefs = boost;
 }
 
+bool TFloorReducer::PassesThroughBand() const {
+  return IsIdentity(FCutCoefs) && IsIdentity(FBoostCoefs) && FCutState.FollowsItsInput() &&
+         FBoostState.FollowsItsInput();
+}
+
 void TFloorReducer::Clear() {
   FCutState.Clear();
   FBoostState.Clear();
@@ -166,15 +195,26 @@ void TFloorReducer::SetSampleRate(int32_t rate) {
   Clear();
 }
 
+
 // The input is doubled to make up for the zeros that up-sampling inserts. The cut filter's
 // memory keeps the signal without noise; the boost filter gets signal and noise, so it restores
-// the signal and lifts the noise by the band's gain.
+// the signal and lifts the noise by the band's gain. At 0 dB (as in the default program) both
+// filters pass the signal unchanged and are not computed.
 template <typename TIo, typename... TUnits>
 void TFloorReducer::UpsampleLanes(int32_t n, const TIo& io, TUnits&... units) {
+  if ((units.PassesThroughBand() && ...)) {
+    UpsampleLanesThrough<TPassedLanes<TIo::Channels>>(n, io, units...);
+  } else {
+    UpsampleLanesThrough<TBiquadFilterLanes<TIo::Channels>>(n, io, units...);
+  }
+}
+
+template <typename TBand, typename TIo, typename... TUnits>
+void TFloorReducer::UpsampleLanesThrough(int32_t n, const TIo& io, TUnits&... units) {
   using namespace Lanes;
   using V = TValue<TIo::Channels>;
-  TBiquadFilterLanes<TIo::Channels> cut(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
-  TBiquadFilterLanes<TIo::Channels> boost(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
+  TBand cut(TBiquadChannel{units.FCutCoefs, units.FCutState}...);
+  TBand boost(TBiquadChannel{units.FBoostCoefs, units.FBoostState}...);
   THalfBandInterpolatorLanes<kHalfBandSectionCount, TIo::Channels> up(units.FUpFilter...);
   const V two = Splat<TIo::Channels>(2.0);
   for (int32_t k = 0; k < n; ++k) {

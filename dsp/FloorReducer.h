@@ -60,9 +60,15 @@ class TFloorReducer {
   double Bandwidth() const { return FBandwidth.load(std::memory_order_relaxed); }
   double Gain() const { return FGain.load(std::memory_order_relaxed); }
 
+  // Whether both band filters pass everything unchanged and have rung out what they held.
+  bool PassesThroughBand() const;
+
   // The per-sample loops, written once for one unit or two side by side (see dsp/Lanes.h).
   template <typename TIo, typename... TUnits>
   static void UpsampleLanes(int32_t n, const TIo& io, TUnits&... units);
+  // TBand: the FR band's filters, computed or passing the signal through.
+  template <typename TBand, typename TIo, typename... TUnits>
+  static void UpsampleLanesThrough(int32_t n, const TIo& io, TUnits&... units);
   template <typename TIo, typename... TUnits>
   static void DownsampleLanes(int32_t m, const TIo& io, TUnits&... units);
 

@@ -173,17 +173,6 @@ enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8, kRun
 
 unsigned EncodingBits(TLoopEncoding encoding) { return encoding == TLoopEncoding::Avx ? kRunAvx : 0u; }
 
-// A filter's memories as an exact identity leaves them (inputs equal to outputs), to within a
-// residue far below a float's step. A band just turned to 0 dB still rings out what it held:
-// it is computed, as before, until that has died away, and skipped from then on.
-constexpr double kSettledResidue = 1e-12;
-
-bool FollowsItsInput(const TBiquadState& s) {
-  const double scale =
-      std::max(std::max(std::fabs(s.x1), std::fabs(s.x2)), std::max(std::fabs(s.y1), std::fabs(s.y2)));
-  return std::fabs(s.y1 - s.x1) <= kSettledResidue * scale && std::fabs(s.y2 - s.x2) <= kSettledResidue * scale;
-}
-
 // Whether the tone filters can be skipped in both channels (the same channel twice for one).
 bool ToneFiltersPass(const TArdentwerkerParams& p, const TChannel& left, const TChannel& right) {
   const struct {
@@ -191,8 +180,10 @@ bool ToneFiltersPass(const TArdentwerkerParams& p, const TChannel& left, const T
     TBiquadState TChannel::*Filter;
   } filters[] = {{p.Band2, &TChannel::Band2}, {p.Band3, &TChannel::Band3}, {p.Band4, &TChannel::Band4},
                  {p.Band1Post, &TChannel::Band1Post}};
-  for (const auto& f : filters)
-    if (!IsIdentity(f.Coefs) || !FollowsItsInput(left.*f.Filter) || !FollowsItsInput(right.*f.Filter)) return false;
+  for (const auto& f : filters) {
+    const bool rungOut = (left.*f.Filter).FollowsItsInput() && (right.*f.Filter).FollowsItsInput();
+    if (!IsIdentity(f.Coefs) || !rungOut) return false;
+  }
   return true;
 }
 

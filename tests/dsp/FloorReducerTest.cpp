@@ -203,6 +203,27 @@ TEST(FloorReducer, SilenceAfterASoundLeavesNoDenormalsUnderTheDriversGuard) {
   }
 }
 
+// At 0 dB the band's filters pass everything unchanged and are skipped, their memories
+// following the signal: a unit a billionth of a dB away computes them, and the two stay within
+// rounding through a boost switched on and off again, after which the skip resumes.
+TEST(FloorReducer, ABandAtZeroDbIsSkippedAndSwitchesOnFromTheSignal) {
+  TFloorReducer skipped(kRate), computed(kRate);
+  Configure(skipped, 2500.0, 1.0, 0.0, 7);
+  Configure(computed, 2500.0, 1.0, 1e-9, 7);
+  const TSignal tone = Sine(512, 440.0, 0.8);
+  double worst = 0.0;
+  for (int block = 0; block < 40; ++block) {
+    const bool boosted = block >= 10 && block < 20;
+    Configure(skipped, 2500.0, 1.0, boosted ? 30.0 : 0.0, Inspect(skipped).Seed());
+    Configure(computed, 2500.0, 1.0, boosted ? 30.0 : 1e-9, Inspect(computed).Seed());
+    const TSignal a = Up(skipped, tone), b = Up(computed, tone);
+    for (size_t n = 0; n < a.size(); ++n) worst = std::max(worst, std::fabs(double(a[n]) - b[n]));
+    const TBiquadState& cut = Inspect(skipped).CutState();
+    if (block == 9 || block == 39) EXPECT_TRUE(cut.x1 == cut.y1 && cut.x2 == cut.y2) << "not skipped in " << block;
+  }
+  EXPECT_LT(worst, 1e-7);  // a float step of the signal
+}
+
 TEST(FloorReducerStereo, MatchesTwoSeparateUnitsBitForBit) {
   // Left and right differ in every setting, so a lane mix-up shows.
   TFloorReducer left(kRate), right(kRate), monoLeft(kRate), monoRight(kRate);
