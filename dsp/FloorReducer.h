@@ -10,6 +10,13 @@
 #include "dsp/Biquad.h"
 #include "dsp/HalfBandFilter.h"
 
+namespace FloorReducerLanes {
+template <int Channels>
+class TUpsamplerLanes;
+template <int Channels>
+class TDownsamplerLanes;
+}  // namespace FloorReducerLanes
+
 class TFloorReducer {
  public:
   // The band starts at 8000 Hz, 1 octave, 0 dB; its filters pass everything through until the
@@ -55,6 +62,11 @@ class TFloorReducer {
  private:
   // Reads the private state; defined by the tests.
   friend struct TFloorReducerTestAccess;
+  // The per-sample work, held in registers for a run (dsp/FloorReducerLanes.h).
+  template <int Channels>
+  friend class FloorReducerLanes::TUpsamplerLanes;
+  template <int Channels>
+  friend class FloorReducerLanes::TDownsamplerLanes;
 
   double Freq() const { return FFreq.load(std::memory_order_relaxed); }
   double Bandwidth() const { return FBandwidth.load(std::memory_order_relaxed); }
@@ -66,9 +78,6 @@ class TFloorReducer {
   // The per-sample loops, written once for one unit or two side by side (see dsp/Lanes.h).
   template <typename TIo, typename... TUnits>
   static void UpsampleLanes(int32_t n, const TIo& io, TUnits&... units);
-  // TBand: the FR band's filters, computed or passing the signal through.
-  template <typename TBand, typename TIo, typename... TUnits>
-  static void UpsampleLanesThrough(int32_t n, const TIo& io, TUnits&... units);
   template <typename TIo, typename... TUnits>
   static void DownsampleLanes(int32_t m, const TIo& io, TUnits&... units);
 

@@ -85,7 +85,7 @@ class THalfBandBranchLanes {
   enum TPhase { kEven, kOdd };
 
   template <typename... TFilters>
-  THalfBandBranchLanes(TBranch branch, TPhase phase, const TFilters&... filters)
+  KESTRUM_LANES_INLINE THalfBandBranchLanes(TBranch branch, TPhase phase, const TFilters&... filters)
       : FFirst(branch == kBranchA ? 0 : N),
         FU(phase == kEven ? &TAllpassMemory::u2 : &TAllpassMemory::u1),
         FY(phase == kEven ? &TAllpassMemory::y2 : &TAllpassMemory::y1) {
@@ -97,7 +97,7 @@ class THalfBandBranchLanes {
   }
 
   template <typename... TFilters>
-  void Store(TFilters&... filters) const {
+  KESTRUM_LANES_INLINE void Store(TFilters&... filters) const {
     for (int i = 0; i < N; ++i) {
       Lanes::Unpack(FU1[i], filters.FMemories[FFirst + i].*FU...);
       Lanes::Unpack(FY1[i], filters.FMemories[FFirst + i].*FY...);
@@ -105,7 +105,7 @@ class THalfBandBranchLanes {
   }
 
   // One step of the chain: its next high-rate sample in, the branch's output for it out.
-  V Process(V u) {
+  KESTRUM_LANES_INLINE V Process(V u) {
     for (int i = 0; i < N; ++i) {
       const V y = Lanes::Add(Lanes::Mul(FCoefs[i], Lanes::Sub(u, FY1[i])), FU1[i]);
       FU1[i] = u;
@@ -135,19 +135,19 @@ class THalfBandInterpolatorLanes {
 
  public:
   template <typename... TFilters>
-  explicit THalfBandInterpolatorLanes(const TFilters&... filters)
+  KESTRUM_LANES_INLINE explicit THalfBandInterpolatorLanes(const TFilters&... filters)
       : FA(TBranch::kBranchA, TBranch::kEven, filters...),
         FB(TBranch::kBranchB, TBranch::kEven, filters...),
         FOutputScale(Lanes::Pack(filters.FOutputScale...)),
         FZero(Lanes::Splat<Channels>(0.0)) {}
 
   template <typename... TFilters>
-  void Store(TFilters&... filters) const {
+  KESTRUM_LANES_INLINE void Store(TFilters&... filters) const {
     FA.Store(filters...);
     FB.Store(filters...);
   }
 
-  void Process(V x, V& first, V& second) {
+  KESTRUM_LANES_INLINE void Process(V x, V& first, V& second) {
     first = Lanes::Mul(FOutputScale, Lanes::Add(FA.Process(x), FZero));
     second = Lanes::Mul(FOutputScale, Lanes::Add(FZero, FB.Process(x)));
   }
@@ -170,20 +170,20 @@ class THalfBandDecimatorLanes {
 
  public:
   template <typename... TFilters>
-  explicit THalfBandDecimatorLanes(const TFilters&... filters)
+  KESTRUM_LANES_INLINE explicit THalfBandDecimatorLanes(const TFilters&... filters)
       : FA(TBranch::kBranchA, TBranch::kEven, filters...),
         FB(TBranch::kBranchB, TBranch::kOdd, filters...),
         FPrevB(Lanes::Pack(filters.FPrevB...)),
         FOutputScale(Lanes::Pack(filters.FOutputScale...)) {}
 
   template <typename... TFilters>
-  void Store(TFilters&... filters) const {
+  KESTRUM_LANES_INLINE void Store(TFilters&... filters) const {
     FA.Store(filters...);
     FB.Store(filters...);
     Lanes::Unpack(FPrevB, filters.FPrevB...);
   }
 
-  V Process(V kept, V dropped) {
+  KESTRUM_LANES_INLINE V Process(V kept, V dropped) {
     const V result = Lanes::Mul(FOutputScale, Lanes::Add(FA.Process(kept), FPrevB));
     FPrevB = FB.Process(dropped);
     return result;

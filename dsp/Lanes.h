@@ -6,6 +6,10 @@
 
 #include <emmintrin.h>
 
+// Per-sample helpers are forced inline: a loop compiled for another instruction encoding (see
+// TLoopEncoding) must not call out to the default encoding's copy of them on every sample.
+#define KESTRUM_LANES_INLINE inline __attribute__((always_inline))
+
 namespace Lanes {
 
 template <int Channels>
@@ -22,29 +26,29 @@ struct TValueOf<2> {
 template <int Channels>
 using TValue = typename TValueOf<Channels>::Type;
 
-inline double Pack(double mono) { return mono; }
-inline __m128d Pack(double low, double high) { return _mm_set_pd(high, low); }
+KESTRUM_LANES_INLINE double Pack(double mono) { return mono; }
+KESTRUM_LANES_INLINE __m128d Pack(double low, double high) { return _mm_set_pd(high, low); }
 
 // The same value in every lane.
 template <int Channels>
-TValue<Channels> Splat(double value) {
+KESTRUM_LANES_INLINE TValue<Channels> Splat(double value) {
   if constexpr (Channels == 1)
     return value;
   else
     return _mm_set1_pd(value);
 }
 
-inline void Unpack(double v, double& mono) { mono = v; }
-inline void Unpack(__m128d v, double& low, double& high) {
+KESTRUM_LANES_INLINE void Unpack(double v, double& mono) { mono = v; }
+KESTRUM_LANES_INLINE void Unpack(__m128d v, double& low, double& high) {
   _mm_storel_pd(&low, v);
   _mm_storeh_pd(&high, v);
 }
 
-inline double Add(double a, double b) { return a + b; }
-inline __m128d Add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
-inline double Sub(double a, double b) { return a - b; }
-inline __m128d Sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
-inline double Mul(double a, double b) { return a * b; }
-inline __m128d Mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+KESTRUM_LANES_INLINE double Add(double a, double b) { return a + b; }
+KESTRUM_LANES_INLINE __m128d Add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+KESTRUM_LANES_INLINE double Sub(double a, double b) { return a - b; }
+KESTRUM_LANES_INLINE __m128d Sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+KESTRUM_LANES_INLINE double Mul(double a, double b) { return a * b; }
+KESTRUM_LANES_INLINE __m128d Mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
 
 }  // namespace Lanes

@@ -219,7 +219,9 @@ TEST(FloorReducer, ABandAtZeroDbIsSkippedAndSwitchesOnFromTheSignal) {
     const TSignal a = Up(skipped, tone), b = Up(computed, tone);
     for (size_t n = 0; n < a.size(); ++n) worst = std::max(worst, std::fabs(double(a[n]) - b[n]));
     const TBiquadState& cut = Inspect(skipped).CutState();
-    if (block == 9 || block == 39) EXPECT_TRUE(cut.x1 == cut.y1 && cut.x2 == cut.y2) << "not skipped in " << block;
+    if (block == 9 || block == 39) {
+      EXPECT_TRUE(cut.x1 == cut.y1 && cut.x2 == cut.y2) << "not skipped in " << block;
+    }
   }
   EXPECT_LT(worst, 1e-7);  // a float step of the signal
 }
