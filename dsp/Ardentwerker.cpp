@@ -249,11 +249,11 @@ void TArdentwerker::StartFadeIn() {
   }
 }
 
-void TArdentwerker::ProcessStereo(const TEngineBlock& block) { ProcessBlock(block, true); }
+bool TArdentwerker::ProcessStereo(const TEngineBlock& block) { return ProcessBlock(block, true); }
 
-void TArdentwerker::ProcessMono(const TEngineBlock& block) { ProcessBlock(block, false); }
+bool TArdentwerker::ProcessMono(const TEngineBlock& block) { return ProcessBlock(block, false); }
 
-void TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
+bool TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
   TakeStagedSettings();
   const int32_t n = std::max<int32_t>(block.SampleFrames, 0);
   bool ranAway = false;
@@ -267,6 +267,7 @@ void TArdentwerker::ProcessBlock(const TEngineBlock& block, bool stereo) {
     ranAway = RunSegment(block, 0, n, stereo);
   }
   if (ranAway) RecoverFromRunaway(block, stereo);
+  return ranAway;
 }
 
 // Takes a change committed since the last block. A change with a fade waits in the pending
@@ -291,6 +292,10 @@ void TArdentwerker::TakeStagedSettings() {
 bool TArdentwerker::RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo) {
   if (length <= 0) return false;
   const TSaturationConstants constants = SaturationConstants(FWorking);
+  if (stereo && block.Resampling != nullptr) {
+    return ProcessChannelPairResampled(FLeft, FRight, FWorking, constants, length, block.Outputs[0] + offset,
+                                       block.Outputs[1] + offset, *block.Resampling, offset, FLoopEncoding);
+  }
   if (stereo) {
     return ProcessChannelPair(FLeft, FRight, FWorking, constants, length, block.Inputs[0] + offset,
                               block.Inputs[1] + offset, block.Outputs[0] + offset, block.Outputs[1] + offset,

@@ -14,11 +14,14 @@
 #include "params/Standalone.h"
 
 // One block at the engine rate. The engine processes in place when an input and its output
-// are the same buffer. The mono form uses index 0 only.
+// are the same buffer. The mono form uses index 0 only. A stereo block with Resampling is
+// processed in place (inputs equal outputs) and its high-rate samples are made and taken by the
+// FR units inside the loop (see ProcessChannelPairResampled).
 struct TEngineBlock {
   float* Inputs[2] = {nullptr, nullptr};
   float* Outputs[2] = {nullptr, nullptr};
   int32_t SampleFrames = 0;
+  const TPairResampling* Resampling = nullptr;
 };
 
 class TArdentwerker : public TStandaloneEffect {
@@ -40,9 +43,10 @@ class TArdentwerker : public TStandaloneEffect {
   void Restart();
 
   // Audio thread; never allocates and never waits: settings that a parameter thread is
-  // writing at this moment are taken at the next block.
-  void ProcessStereo(const TEngineBlock& block);
-  void ProcessMono(const TEngineBlock& block);
+  // writing at this moment are taken at the next block. Both answer true when the curves ran
+  // away and the block was replaced by silence (its resampled frames must then be made again).
+  bool ProcessStereo(const TEngineBlock& block);
+  bool ProcessMono(const TEngineBlock& block);
 
   // Guards the staging block and the hand-over flags. A parameter thread holds the write lock
   // across several SetParam calls to have them taken as one change (a model); the writer may
@@ -78,7 +82,7 @@ class TArdentwerker : public TStandaloneEffect {
   bool FadeOutRunning() const { return FLeft.FadeCount > 0 && !FLeft.FadingIn; }
 
   // Audio thread.
-  void ProcessBlock(const TEngineBlock& block, bool stereo);
+  bool ProcessBlock(const TEngineBlock& block, bool stereo);
   void TakeStagedSettings();
   // True when the curves ran away in the segment.
   bool RunSegment(const TEngineBlock& block, int32_t offset, int32_t length, bool stereo);

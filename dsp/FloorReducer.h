@@ -51,6 +51,12 @@ class TFloorReducer {
   void Upsample(int32_t n, float* out, const float* in);
   void Downsample(int32_t m, float* out, const float* in);
 
+  // The down-sampler's state, kept aside before a piece whose down-sampling may have to be
+  // made again and put back then. `into` is a filter of the standard set (THalfBandFilter()):
+  // the copy then allocates nothing. Audio thread.
+  void SaveDownsampler(THalfBandFilter& into) const { into = FDownFilter; }
+  void RestoreDownsampler(const THalfBandFilter& from) { FDownFilter = from; }
+
   // Both channels at once, each in one lane of SSE2 registers; bit-identical to calling
   // Upsample / Downsample on each unit, with the same buffer rules per channel. Both inputs may
   // be the same buffer.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "dsp/FloorReducerLanes.h"
 #include "dsp/Lanes.h"
 
 // Both encodings of a run: the body, and everything it calls per sample, is forced inline into
@@ -169,7 +170,8 @@ namespace {
 // Tone: the filters after the first stage's output (bands 2 to 4, band 1's post-filter) are
 // computed; without it they all pass the signal unchanged, at 0 dB, and are skipped. (Band 1's
 // pre-filter is always computed: it feeds the level the curves follow.)
-enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8, kRunTone = 16 };
+// Resample: the FR units' up- and down-sampling run inside the loop (the pair's runs only).
+enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8, kRunTone = 16, kRunResample = 32 };
 
 unsigned EncodingBits(TLoopEncoding encoding) { return encoding == TLoopEncoding::Avx ? kRunAvx : 0u; }
 
@@ -428,13 +430,64 @@ KESTRUM_RUN_BODY __m128d Negate(__m128d v) { return _mm_xor_pd(v, _mm_set1_pd(-0
 struct TPairRun {
   int32_t Length;
   __m128d FadeStep;
+  int32_t Offset;  // the run's first high-rate sample within the piece
 };
 
-TPairRun NextPairRun(const TChannel& left, const TChannel& right, int32_t remaining) {
+// The FR units' work inside a run (see ProcessChannelPairResampled): each host frame is
+// up-sampled just before the loop reads its two high-rate samples, and each pair of outputs is
+// down-sampled as soon as its second sample is written. Both work on the piece's high-rate
+// buffers in place; even high-rate indexes within the piece start a host frame.
+template <bool Resample>
+struct TPairResamplers {
+  KESTRUM_RUN_BODY TPairResamplers(const TPairRun&, const TPairResampling*) {}
+  KESTRUM_RUN_BODY void UpsampleFor(int32_t, float*, float*) {}
+  KESTRUM_RUN_BODY void DownsampleAfter(int32_t, const float*, const float*) {}
+  KESTRUM_RUN_BODY void Store() const {}
+};
+
+template <>
+struct TPairResamplers<true> {
+  const TPairResampling& Piece;
+  const int32_t Offset;
+  FloorReducerLanes::TUpsamplerLanes<2> Up;
+  FloorReducerLanes::TDownsamplerLanes<2> Down;
+
+  KESTRUM_RUN_BODY TPairResamplers(const TPairRun& run, const TPairResampling* piece)
+      : Piece(*piece), Offset(run.Offset), Up(*piece->Left, *piece->Right), Down(*piece->Left, *piece->Right) {}
+
+  // Before the loop reads high-rate sample i of the run.
+  KESTRUM_RUN_BODY void UpsampleFor(int32_t i, float* highLeft, float* highRight) {
+    const int32_t h = Offset + i;
+    if ((h & 1) != 0) return;  // written with the frame's first sample
+    const int32_t frame = h >> 1;
+    __m128d first, second;
+    Up.Process(LoadPair(Piece.InLeft + frame, Piece.InRight + frame), first, second, *Piece.Left, *Piece.Right);
+    StorePair(first, highLeft + i, highRight + i);
+    StorePair(second, highLeft + i + 1, highRight + i + 1);
+  }
+
+  // After the loop wrote high-rate sample i of the run.
+  KESTRUM_RUN_BODY void DownsampleAfter(int32_t i, const float* highLeft, const float* highRight) {
+    const int32_t h = Offset + i;
+    if ((h & 1) == 0) return;  // the frame's second sample is not written yet
+    const int32_t frame = h >> 1;
+    const __m128d kept = LoadPair(highLeft + i - 1, highRight + i - 1);
+    const __m128d dropped = LoadPair(highLeft + i, highRight + i);
+    StorePair(Down.Process(kept, dropped), Piece.OutLeft + frame, Piece.OutRight + frame);
+  }
+
+  KESTRUM_RUN_BODY void Store() const {
+    Up.Store(*Piece.Left, *Piece.Right);
+    Down.Store(*Piece.Left, *Piece.Right);
+  }
+};
+
+TPairRun NextPairRun(const TChannel& left, const TChannel& right, int32_t remaining, int32_t offset) {
   int32_t length = remaining;
   if (left.FadeCount > 0) length = std::min(length, left.FadeCount);
   if (right.FadeCount > 0) length = std::min(length, right.FadeCount);
-  return {length, Pack(left.FadeCount > 0 ? left.FadeStep : 0.0, right.FadeCount > 0 ? right.FadeStep : 0.0)};
+  return {length, Pack(left.FadeCount > 0 ? left.FadeStep : 0.0, right.FadeCount > 0 ? right.FadeStep : 0.0),
+          offset};
 }
 
 void AdvanceFade(TChannel& channel, int32_t length) {
@@ -454,7 +507,8 @@ struct TFirstStageLanes {
 template <unsigned Bits>
 KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p,
                               const TSaturationConstants& k, const TPairRun& run, const float* inLeft,
-                              const float* inRight, float* outLeft, float* outRight) {
+                              const float* inRight, float* outLeft, float* outRight,
+                              const TPairResampling* resampling) {
   // Band 1 pre-filter alone; bands 2 to 4 in series; band 1 post-filter then the high-pass.
   TBiquadState* const preLeft[1] = {&left.Band1Pre};
   TBiquadState* const preRight[1] = {&right.Band1Pre};
@@ -468,6 +522,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
   const TBiquadCoefsLanes outputCoefs[2] = {TBiquadCoefsLanes(p.Band1Post), TBiquadCoefsLanes(p.HighPass)};
   constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
   constexpr bool kSameRing = (Bits & kRunSameRing) != 0, kTone = (Bits & kRunTone) != 0;
+  TPairResamplers<(Bits & kRunResample) != 0> resamplers(run, resampling);
   TBiquadCascadeLanes<1> pre(preLeft, preRight);
   TBiquadCascadeLanes<3, kTone ? 0 : 3> bands(bandsLeft, bandsRight);
   TBiquadCascadeLanes<2, kTone ? 0 : 1> output(outputLeft, outputRight);
@@ -498,6 +553,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
   // become ready the processor does not hold them behind waiting work of the second stage.
   auto firstStage = [&](int32_t i) KESTRUM_RUN_LAMBDA {
     TFirstStageLanes f;
+    resamplers.UpsampleFor(i, outLeft, outRight);
     f.Input = LoadPair(inLeft + i, inRight + i);
     const __m128d a = pre.Process(preCoefs, _mm_mul_pd(f.Input, drive));
 
@@ -530,6 +586,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
     const __m128d drySignal = kDry ? _mm_mul_pd(f.Input, dry) : _mm_and_pd(f.Input, signBit);
     const __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(y, outGain), drySignal), fadeGain);
     StorePair(_mm_max_pd(_mm_min_pd(out, maxOutput), minOutput), outLeft + i, outRight + i);
+    resamplers.DownsampleAfter(i, outLeft, outRight);
     if (kFade) fadeGain = _mm_add_pd(fadeGain, fadeStep);
   };
 
@@ -541,6 +598,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
   }
   secondStage(previous, run.Length - 1);
 
+  resamplers.Store();
   pre.Store(preLeft, preRight);
   bands.Store(bandsLeft, bandsRight);
   output.Store(outputLeft, outputRight);
@@ -553,43 +611,60 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
 }
 
 using TPairRunFn = bool (*)(TChannel&, TChannel&, const TArdentwerkerParams&, const TSaturationConstants&,
-                            const TPairRun&, const float*, const float*, float*, float*);
+                            const TPairRun&, const float*, const float*, float*, float*, const TPairResampling*);
 template <unsigned Bits>
 bool RunPairSse2(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
-                 const TPairRun& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
-  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight);
+                 const TPairRun& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                 const TPairResampling* resampling) {
+  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight, resampling);
 }
 template <unsigned Bits>
 KESTRUM_AVX_TARGET bool RunPairAvx(TChannel& left, TChannel& right, const TArdentwerkerParams& p,
                                    const TSaturationConstants& k, const TPairRun& run, const float* inLeft,
-                                   const float* inRight, float* outLeft, float* outRight) {
-  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight);
+                                   const float* inRight, float* outLeft, float* outRight,
+                                   const TPairResampling* resampling) {
+  return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight, resampling);
 }
 template <unsigned Bits>
 struct TPickPairRun {
   static constexpr TPairRunFn Run = (Bits & kRunAvx) != 0 ? &RunPairAvx<Bits & ~kRunAvx> : &RunPairSse2<Bits>;
 };
-constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<32>());
+constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<64>());
 
-}  // namespace
-
-bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
-                        int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                        TLoopEncoding encoding) {
+// The pair's runs over n high-rate samples; resampling: the FR units' work inside them, or null.
+bool RunPairs(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
+              int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+              TLoopEncoding encoding, const TPairResampling* resampling, int32_t offset) {
   left.FillRingAhead(n);
   right.FillRingAhead(n);
   bool ranAway = false;
   // The two fades normally run in step; they differ only after mono blocks, which advance the
   // left channel alone.
   for (int32_t done = 0; done < n;) {
-    const TPairRun run = NextPairRun(left, right, n - done);
+    const TPairRun run = NextPairRun(left, right, n - done, offset + done);
     const bool sameRing = left.RingIndex == right.RingIndex && left.LastIndex == right.LastIndex;
     const unsigned shape = RunShape(p, k, left.FadeCount > 0 || right.FadeCount > 0, left, right) |
-                           (sameRing ? kRunSameRing : 0u) | EncodingBits(encoding);
-    ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done);
+                           (sameRing ? kRunSameRing : 0u) | (resampling != nullptr ? kRunResample : 0u) |
+                           EncodingBits(encoding);
+    ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done,
+                                outRight + done, resampling);
     AdvanceFade(left, run.Length);
     AdvanceFade(right, run.Length);
     done += run.Length;
   }
   return ranAway;
+}
+
+}  // namespace
+
+bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
+                        int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                        TLoopEncoding encoding) {
+  return RunPairs(left, right, p, k, n, inLeft, inRight, outLeft, outRight, encoding, nullptr, 0);
+}
+
+bool ProcessChannelPairResampled(TChannel& left, TChannel& right, const TArdentwerkerParams& p,
+                                 const TSaturationConstants& k, int32_t n, float* highLeft, float* highRight,
+                                 const TPairResampling& resampling, int32_t offset, TLoopEncoding encoding) {
+  return RunPairs(left, right, p, k, n, highLeft, highRight, highLeft, highRight, encoding, &resampling, offset);
 }

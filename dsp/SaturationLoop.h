@@ -27,6 +27,7 @@
 
 #include "dsp/ArdentwerkerParams.h"
 #include "dsp/Channel.h"
+#include "dsp/FloorReducer.h"
 
 // Values of the per-sample loop that change only with the settings; computed once per segment.
 struct TSaturationConstants {
@@ -93,3 +94,30 @@ bool ProcessChannel(TChannel& channel, const TArdentwerkerParams& params, const 
 bool ProcessChannelPair(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
                         const TSaturationConstants& k, int32_t n, const float* inLeft, const float* inRight,
                         float* outLeft, float* outRight, TLoopEncoding encoding = TLoopEncoding::Sse2);
+
+// The host-rate side of a stereo piece whose 2x resampling runs inside the pair's loop: the
+// loop up-samples each host frame through the FR units just before it needs the frame's two
+// high-rate samples, and down-samples each pair of its outputs as soon as both are written, so
+// the resamplers' work runs beside the level's dependency chain instead of in loops of their
+// own. The samples are those of TFloorReducer::UpsampleStereo, ProcessChannelPair and
+// TFloorReducer::DownsampleStereo run one after the other, bit for bit.
+struct TPairResampling {
+  TFloorReducer* Left = nullptr;
+  TFloorReducer* Right = nullptr;
+  const float* InLeft = nullptr;  // the piece's host frames
+  const float* InRight = nullptr;
+  float* OutLeft = nullptr;  // may equal the inputs
+  float* OutRight = nullptr;
+};
+
+// Audio thread; no allocation, no lock. ProcessChannelPair over n samples of the piece's
+// high-rate buffers, in place, from high-rate sample `offset` of the piece (a segment may start
+// anywhere: its first frame's up-sampling happened with the piece's earlier samples when the
+// offset is odd). When it answers true (a runaway) the down-sampled frames and the FR units'
+// down-sampling state are meaningless: the caller restores that state and down-samples again
+// from the high-rate block the engine has silenced.
+bool ProcessChannelPairResampled(TChannel& left, TChannel& right, const TArdentwerkerParams& params,
+                                 const TSaturationConstants& k, int32_t n, float* highLeft, float* highRight,
+                                 const TPairResampling& resampling, int32_t offset,
+                                 TLoopEncoding encoding = TLoopEncoding::Sse2);
+

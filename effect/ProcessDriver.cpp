@@ -165,22 +165,34 @@ void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* o
   UpdateFrCoefficientsIfDirty();
   float* highL = FScratch.data();
   float* highR = highL + 2 * n;
-  TFloorReducer::UpsampleStereo(*FReducerL, *FReducerR, n, highL, highR, inL, inR);
+  float* sumL = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
+  float* sumR = sumL + FScratchFrames;
+  // The engine's loop up-samples and down-samples as it goes (see ProcessChannelPairResampled).
+  TPairResampling resampling;
+  resampling.Left = FReducerL.get();
+  resampling.Right = FReducerR.get();
+  resampling.InLeft = inL;
+  resampling.InRight = inR;
+  resampling.OutLeft = replacing ? outL : sumL;
+  resampling.OutRight = replacing ? outR : sumR;
   TEngineBlock block;
   block.Inputs[0] = block.Outputs[0] = highL;
   block.Inputs[1] = block.Outputs[1] = highR;
   block.SampleFrames = 2 * n;
-  FEngine->ProcessStereo(block);
-  WatchForStuckEngine(std::max(PeakOf(inL, n), PeakOf(inR, n)), n, true);
-  if (replacing) {
-    TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, outL, outR, highL, highR);
-    return;
+  block.Resampling = &resampling;
+  FReducerL->SaveDownsampler(FSavedDownL);
+  FReducerR->SaveDownsampler(FSavedDownR);
+  if (FEngine->ProcessStereo(block)) {
+    // The engine silenced the block after a runaway: down-sample that silence instead.
+    FReducerL->RestoreDownsampler(FSavedDownL);
+    FReducerR->RestoreDownsampler(FSavedDownR);
+    TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, resampling.OutLeft, resampling.OutRight, highL, highR);
   }
-  float* sumL = FScratch.data() + 4 * static_cast<size_t>(FScratchFrames);
-  float* sumR = sumL + FScratchFrames;
-  TFloorReducer::DownsampleStereo(*FReducerL, *FReducerR, n, sumL, sumR, highL, highR);
-  AddInto(outL, sumL, n);
-  AddInto(outR, sumR, n);
+  WatchForStuckEngine(std::max(PeakOf(inL, n), PeakOf(inR, n)), n, true);
+  if (!replacing) {
+    AddInto(outL, sumL, n);
+    AddInto(outR, sumR, n);
+  }
 }
 
 void TProcessDriver::RunMonoPiece(const float* in, float* outL, float* outR, int32_t n, bool replacing) {

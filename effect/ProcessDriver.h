@@ -70,6 +70,8 @@ class TProcessDriver {
   std::unique_ptr<TArdentwerker> FEngine;
   std::unique_ptr<TFloorReducer> FReducerL;
   std::unique_ptr<TFloorReducer> FReducerR;
+  // The down-samplers' state before the present stereo piece, for a runaway (see RunStereoPiece).
+  THalfBandFilter FSavedDownL, FSavedDownR;
   // Left and right high-rate halves (2 samples per frame each), then one frame-rate buffer per
   // channel for adding into the host's outputs.
   std::vector<float> FScratch;

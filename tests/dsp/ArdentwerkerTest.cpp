@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dsp/Ardentwerker.h"
+#include "dsp/FloorReducer.h"
 #include "dsp/SaturationLoop.h"
 #include "dsp/SaturationModels.h"
 #include "tests/dsp/DspTestAccess.h"
@@ -436,6 +438,56 @@ TEST(ArdentwerkerLoop, AvxEncodingEqualsSse2) {
           EXPECT_EQ(channels[side].HighPass.y1, channels[2 + side].HighPass.y1);
           EXPECT_EQ(channels[side].FadeGain, channels[2 + side].FadeGain);
         }
+      }
+    }
+  }
+}
+
+// The FR units' resampling run inside the pair's loop gives the samples of up-sampling, the loop
+// and down-sampling run one after the other: FR band on and at 0 dB (its filters skipped), both
+// encodings, segments starting at odd high-rate samples and a fade ending at an odd one.
+TEST(ArdentwerkerLoop, ResamplingInsideTheLoopEqualsThreeLoops) {
+  constexpr int32_t kHostRate = kRate / 2, kFrames = 37;
+  const int32_t segmentEnds[] = {7, 40, 2 * kFrames};
+  TArdentwerker engine(kRate);
+  ApplySaturationModel(engine, kClassic);
+  SetUserParams(engine, 18.0f);
+  const TArdentwerkerParams p = Inspect(engine).CurrentParams();
+  const TSaturationConstants k = SaturationConstants(p);
+  for (double frGain : {0.0, 30.0}) {
+    for (TLoopEncoding encoding : {TLoopEncoding::Sse2, ProcessorLoopEncoding()}) {
+      std::vector<TChannel> channels(4, TChannel(kRate));  // three loops: 0, 1; inside: 2, 3
+      std::deque<TFloorReducer> reducers;
+      for (int i = 0; i < 4; ++i) {
+        TChannel& c = channels[i];
+        c.SetRmsTime(p.RmsTime);
+        SettleAtRest(c, RestingState(p, k));
+        c.FadeCount = 9, c.FadeStep = 1.0 / 9, c.FadeGain = 0.0;
+        TFloorReducer& r = reducers.emplace_back(kHostRate);
+        r.SetFreq(3000.0), r.SetBandwidth(1.0), r.SetGain(frGain), r.SetSeed(11 + i % 2);
+        r.UpdateCoefficients();
+      }
+      TTestSignal signal(0.5, 313.0);
+      TStereoBlock in;
+      for (int block = 0; block < 40; ++block) {
+        in.Fill(signal, kFrames);
+        std::vector<float> high[4], out[4];
+        for (int i = 0; i < 4; ++i) high[i].assign(2 * kFrames, 0.0f), out[i].assign(kFrames, 0.0f);
+        TFloorReducer::UpsampleStereo(reducers[0], reducers[1], kFrames, high[0].data(), high[1].data(),
+                                      in.Left.data(), in.Right.data());
+        const TPairResampling inside{&reducers[2], &reducers[3], in.Left.data(), in.Right.data(),
+                                     out[2].data(), out[3].data()};
+        for (int32_t start = 0, s = 0; start < 2 * kFrames; start = segmentEnds[s++]) {
+          const int32_t n = segmentEnds[s] - start;
+          ASSERT_FALSE(ProcessChannelPair(channels[0], channels[1], p, k, n, high[0].data() + start,
+                                          high[1].data() + start, high[0].data() + start, high[1].data() + start,
+                                          encoding));
+          ASSERT_FALSE(ProcessChannelPairResampled(channels[2], channels[3], p, k, n, high[2].data() + start,
+                                                   high[3].data() + start, inside, start, encoding));
+        }
+        TFloorReducer::DownsampleStereo(reducers[0], reducers[1], kFrames, out[0].data(), out[1].data(),
+                                        high[0].data(), high[1].data());
+        ASSERT_TRUE(out[0] == out[2] && out[1] == out[3]) << "FR " << frGain << " dB, block " << block;
       }
     }
   }
