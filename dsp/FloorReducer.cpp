@@ -98,7 +98,15 @@ void TFloorReducer::SetSampleRate(int32_t rate) {
 
 template <typename TIo, typename... TUnits>
 void TFloorReducer::UpsampleLanes(int32_t n, const TIo& io, TUnits&... units) {
-  TUpsamplerLanes<TIo::Channels> up(units...);
+  if ((units.PassesThroughBand() && ...))
+    UpsampleLanesThrough<true>(n, io, units...);
+  else
+    UpsampleLanesThrough<false>(n, io, units...);
+}
+
+template <bool Through, typename TIo, typename... TUnits>
+void TFloorReducer::UpsampleLanesThrough(int32_t n, const TIo& io, TUnits&... units) {
+  TUpsamplerLanes<TIo::Channels, Through> up(units...);
   for (int32_t k = 0; k < n; ++k) {
     Lanes::TValue<TIo::Channels> first, second;
     up.Process(io.Load(k), first, second, units...);

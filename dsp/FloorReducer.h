@@ -11,7 +11,7 @@
 #include "dsp/HalfBandFilter.h"
 
 namespace FloorReducerLanes {
-template <int Channels>
+template <int Channels, bool Through>
 class TUpsamplerLanes;
 template <int Channels>
 class TDownsamplerLanes;
@@ -51,6 +51,10 @@ class TFloorReducer {
   void Upsample(int32_t n, float* out, const float* in);
   void Downsample(int32_t m, float* out, const float* in);
 
+  // Whether both band filters pass everything unchanged (the band at 0 dB) and have rung out
+  // what they held: up-sampling then skips them. Audio thread.
+  bool PassesThroughBand() const;
+
   // The down-sampler's state, kept aside before a piece whose down-sampling may have to be
   // made again and put back then. `into` is a filter of the standard set (THalfBandFilter()):
   // the copy then allocates nothing. Audio thread.
@@ -69,7 +73,7 @@ class TFloorReducer {
   // Reads the private state; defined by the tests.
   friend struct TFloorReducerTestAccess;
   // The per-sample work, held in registers for a run (dsp/FloorReducerLanes.h).
-  template <int Channels>
+  template <int Channels, bool Through>
   friend class FloorReducerLanes::TUpsamplerLanes;
   template <int Channels>
   friend class FloorReducerLanes::TDownsamplerLanes;
@@ -78,12 +82,12 @@ class TFloorReducer {
   double Bandwidth() const { return FBandwidth.load(std::memory_order_relaxed); }
   double Gain() const { return FGain.load(std::memory_order_relaxed); }
 
-  // Whether both band filters pass everything unchanged and have rung out what they held.
-  bool PassesThroughBand() const;
 
   // The per-sample loops, written once for one unit or two side by side (see dsp/Lanes.h).
   template <typename TIo, typename... TUnits>
   static void UpsampleLanes(int32_t n, const TIo& io, TUnits&... units);
+  template <bool Through, typename TIo, typename... TUnits>
+  static void UpsampleLanesThrough(int32_t n, const TIo& io, TUnits&... units);
   template <typename TIo, typename... TUnits>
   static void DownsampleLanes(int32_t m, const TIo& io, TUnits&... units);
 

@@ -49,29 +49,31 @@ KESTRUM_LANES_INLINE __m128d SanitizedInput(__m128d s) {
 }
 
 // One of the FR band's filters, coefficients and memories in registers, with the operations of
-// TBiquadState::Process in the same order (bit-identical results). At 0 dB, once it has rung out
-// what it held, the filter passes everything unchanged: it is then not computed, and its
-// memories, inputs and outputs alike, hold the last two values passed, so a band set up later
-// continues from the signal without a step.
-template <int Channels>
+// TBiquadState::Process in the same order (bit-identical results). Through: the band is at 0 dB
+// and the filter has rung out what it held (see TFloorReducer::PassesThroughBand), so it passes
+// everything unchanged; it is then not computed, and its memories, inputs and outputs alike,
+// hold the last two values passed, so a band set up later continues from the signal without a
+// step. Chosen at compile time, so that a skipped filter holds no registers.
+template <int Channels, bool Through>
 class TBandFilterLanes {
   using V = Lanes::TValue<Channels>;
 
  public:
   template <typename... TStates>
-  KESTRUM_LANES_INLINE TBandFilterLanes(bool through, const TBiquadCoefs* const (&coefs)[Channels],
-                                        const TStates&... states)
-      : FThrough(through),
-        FX1(Lanes::Pack(states.x1...)),
+  KESTRUM_LANES_INLINE TBandFilterLanes(const TBiquadCoefs* const (&coefs)[Channels], const TStates&... states)
+      : FX1(Lanes::Pack(states.x1...)),
         FX2(Lanes::Pack(states.x2...)),
         FY1(Lanes::Pack(states.y1...)),
         FY2(Lanes::Pack(states.y2...)) {
-    FB0 = PackCoef(coefs, &TBiquadCoefs::b0);
-    FB1 = PackCoef(coefs, &TBiquadCoefs::b1);
-    FB2 = PackCoef(coefs, &TBiquadCoefs::b2);
-    FA1 = PackCoef(coefs, &TBiquadCoefs::a1);
-    FA2 = PackCoef(coefs, &TBiquadCoefs::a2);
-    if (through) FX1 = FY1, FX2 = FY2;
+    if constexpr (Through) {
+      FX1 = FY1, FX2 = FY2;
+    } else {
+      FB0 = PackCoef(coefs, &TBiquadCoefs::b0);
+      FB1 = PackCoef(coefs, &TBiquadCoefs::b1);
+      FB2 = PackCoef(coefs, &TBiquadCoefs::b2);
+      FA1 = PackCoef(coefs, &TBiquadCoefs::a1);
+      FA2 = PackCoef(coefs, &TBiquadCoefs::a2);
+    }
   }
 
   template <typename... TStates>
@@ -85,7 +87,9 @@ class TBandFilterLanes {
   KESTRUM_LANES_INLINE V Process(V x) {
     using namespace Lanes;
     V y = x;
-    if (!FThrough) y = Sub(Sub(Add(Add(Mul(FB0, x), Mul(FB1, FX1)), Mul(FB2, FX2)), Mul(FA1, FY1)), Mul(FA2, FY2));
+    if constexpr (!Through) {
+      y = Sub(Sub(Add(Add(Mul(FB0, x), Mul(FB1, FX1)), Mul(FB2, FX2)), Mul(FA1, FY1)), Mul(FA2, FY2));
+    }
     FX2 = FX1;
     FX1 = x;
     FY2 = FY1;
@@ -101,24 +105,24 @@ class TBandFilterLanes {
       return Lanes::Pack(coefs[0]->*field, coefs[1]->*field);
   }
 
-  bool FThrough;
-  V FB0, FB1, FB2, FA1, FA2;
+  V FB0{}, FB1{}, FB2{}, FA1{}, FA2{};
   V FX1, FX2, FY1, FY2;
 };
 
 // The up-sampling side of one unit or two (left in the low lane). The input is doubled to make
 // up for the zeros that up-sampling inserts. The cut filter's memory keeps the signal without
 // noise; the boost filter gets signal and noise, so it restores the signal and lifts the noise
-// by the band's gain. At 0 dB both pass the signal unchanged and are not computed.
-template <int Channels>
+// by the band's gain. Through: at 0 dB both pass the signal unchanged and are not computed (see
+// TBandFilterLanes); the caller asks the units (PassesThroughBand) which applies.
+template <int Channels, bool Through>
 class TUpsamplerLanes {
   using V = Lanes::TValue<Channels>;
 
  public:
   template <typename... TUnits>
   KESTRUM_LANES_INLINE explicit TUpsamplerLanes(TUnits&... units)
-      : FCut((units.PassesThroughBand() && ...), {&units.FCutCoefs...}, units.FCutState...),
-        FBoost((units.PassesThroughBand() && ...), {&units.FBoostCoefs...}, units.FBoostState...),
+      : FCut({&units.FCutCoefs...}, units.FCutState...),
+        FBoost({&units.FBoostCoefs...}, units.FBoostState...),
         FUp(units.FUpFilter...),
         FTwo(Lanes::Splat<Channels>(2.0)) {}
 
@@ -140,7 +144,7 @@ class TUpsamplerLanes {
   }
 
  private:
-  TBandFilterLanes<Channels> FCut, FBoost;
+  TBandFilterLanes<Channels, Through> FCut, FBoost;
   THalfBandInterpolatorLanes<kHalfBandSectionCount, Channels> FUp;
   V FTwo;
 };

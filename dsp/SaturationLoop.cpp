@@ -171,7 +171,17 @@ namespace {
 // computed; without it they all pass the signal unchanged, at 0 dB, and are skipped. (Band 1's
 // pre-filter is always computed: it feeds the level the curves follow.)
 // Resample: the FR units' up- and down-sampling run inside the loop (the pair's runs only).
-enum : unsigned { kRunDry = 1, kRunFade = 2, kRunSameRing = 4, kRunAvx = 8, kRunTone = 16, kRunResample = 32 };
+// BandThrough: with Resample, the FR band's filters pass the signal unchanged (the band at 0 dB)
+// and are skipped.
+enum : unsigned {
+  kRunDry = 1,
+  kRunFade = 2,
+  kRunSameRing = 4,
+  kRunAvx = 8,
+  kRunTone = 16,
+  kRunResample = 32,
+  kRunBandThrough = 64
+};
 
 unsigned EncodingBits(TLoopEncoding encoding) { return encoding == TLoopEncoding::Avx ? kRunAvx : 0u; }
 
@@ -437,7 +447,7 @@ struct TPairRun {
 // up-sampled just before the loop reads its two high-rate samples, and each pair of outputs is
 // down-sampled as soon as its second sample is written. Both work on the piece's high-rate
 // buffers in place; even high-rate indexes within the piece start a host frame.
-template <bool Resample>
+template <bool Resample, bool BandThrough>
 struct TPairResamplers {
   KESTRUM_RUN_BODY TPairResamplers(const TPairRun&, const TPairResampling*) {}
   KESTRUM_RUN_BODY void UpsampleFor(int32_t, float*, float*) {}
@@ -445,11 +455,11 @@ struct TPairResamplers {
   KESTRUM_RUN_BODY void Store() const {}
 };
 
-template <>
-struct TPairResamplers<true> {
+template <bool BandThrough>
+struct TPairResamplers<true, BandThrough> {
   const TPairResampling& Piece;
   const int32_t Offset;
-  FloorReducerLanes::TUpsamplerLanes<2> Up;
+  FloorReducerLanes::TUpsamplerLanes<2, BandThrough> Up;
   FloorReducerLanes::TDownsamplerLanes<2> Down;
 
   KESTRUM_RUN_BODY TPairResamplers(const TPairRun& run, const TPairResampling* piece)
@@ -522,7 +532,7 @@ KESTRUM_RUN_BODY bool RunPair(TChannel& left, TChannel& right, const TArdentwerk
   const TBiquadCoefsLanes outputCoefs[2] = {TBiquadCoefsLanes(p.Band1Post), TBiquadCoefsLanes(p.HighPass)};
   constexpr bool kDry = (Bits & kRunDry) != 0, kFade = (Bits & kRunFade) != 0;
   constexpr bool kSameRing = (Bits & kRunSameRing) != 0, kTone = (Bits & kRunTone) != 0;
-  TPairResamplers<(Bits & kRunResample) != 0> resamplers(run, resampling);
+  TPairResamplers<(Bits & kRunResample) != 0, (Bits & kRunBandThrough) != 0> resamplers(run, resampling);
   TBiquadCascadeLanes<1> pre(preLeft, preRight);
   TBiquadCascadeLanes<3, kTone ? 0 : 3> bands(bandsLeft, bandsRight);
   TBiquadCascadeLanes<2, kTone ? 0 : 1> output(outputLeft, outputRight);
@@ -625,11 +635,19 @@ KESTRUM_AVX_TARGET bool RunPairAvx(TChannel& left, TChannel& right, const TArden
                                    const TPairResampling* resampling) {
   return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight, resampling);
 }
+// Without resampling in the loop the FR band's bit means nothing: the same run serves either way.
 template <unsigned Bits>
 struct TPickPairRun {
-  static constexpr TPairRunFn Run = (Bits & kRunAvx) != 0 ? &RunPairAvx<Bits & ~kRunAvx> : &RunPairSse2<Bits>;
+  static constexpr unsigned kShape = (Bits & kRunResample) != 0 ? Bits : Bits & ~kRunBandThrough;
+  static constexpr TPairRunFn Run =
+      (Bits & kRunAvx) != 0 ? &RunPairAvx<kShape & ~kRunAvx> : &RunPairSse2<kShape>;
 };
-constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<64>());
+constexpr auto kPairRuns = RunTable<TPairRunFn, TPickPairRun>(std::make_index_sequence<128>());
+
+unsigned ResamplingBits(const TPairResampling* resampling) {
+  if (resampling == nullptr) return 0u;
+  return kRunResample | (resampling->BandThrough ? kRunBandThrough : 0u);
+}
 
 // The pair's runs over n high-rate samples; resampling: the FR units' work inside them, or null.
 bool RunPairs(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
@@ -644,8 +662,7 @@ bool RunPairs(TChannel& left, TChannel& right, const TArdentwerkerParams& p, con
     const TPairRun run = NextPairRun(left, right, n - done, offset + done);
     const bool sameRing = left.RingIndex == right.RingIndex && left.LastIndex == right.LastIndex;
     const unsigned shape = RunShape(p, k, left.FadeCount > 0 || right.FadeCount > 0, left, right) |
-                           (sameRing ? kRunSameRing : 0u) | (resampling != nullptr ? kRunResample : 0u) |
-                           EncodingBits(encoding);
+                           (sameRing ? kRunSameRing : 0u) | ResamplingBits(resampling) | EncodingBits(encoding);
     ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done,
                                 outRight + done, resampling);
     AdvanceFade(left, run.Length);

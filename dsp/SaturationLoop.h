@@ -108,6 +108,9 @@ struct TPairResampling {
   const float* InRight = nullptr;
   float* OutLeft = nullptr;  // may equal the inputs
   float* OutRight = nullptr;
+  // Both units' band filters are skipped for the whole piece, as their Upsample would decide
+  // at the piece's start (TFloorReducer::PassesThroughBand).
+  bool BandThrough = false;
 };
 
 // Audio thread; no allocation, no lock. ProcessChannelPair over n samples of the piece's

@@ -175,6 +175,7 @@ void TProcessDriver::RunStereoPiece(const float* inL, const float* inR, float* o
   resampling.InRight = inR;
   resampling.OutLeft = replacing ? outL : sumL;
   resampling.OutRight = replacing ? outR : sumR;
+  resampling.BandThrough = FReducerL->PassesThroughBand() && FReducerR->PassesThroughBand();
   TEngineBlock block;
   block.Inputs[0] = block.Outputs[0] = highL;
   block.Inputs[1] = block.Outputs[1] = highR;

@@ -475,8 +475,9 @@ TEST(ArdentwerkerLoop, ResamplingInsideTheLoopEqualsThreeLoops) {
         for (int i = 0; i < 4; ++i) high[i].assign(2 * kFrames, 0.0f), out[i].assign(kFrames, 0.0f);
         TFloorReducer::UpsampleStereo(reducers[0], reducers[1], kFrames, high[0].data(), high[1].data(),
                                       in.Left.data(), in.Right.data());
+        const bool through = reducers[2].PassesThroughBand() && reducers[3].PassesThroughBand();
         const TPairResampling inside{&reducers[2], &reducers[3], in.Left.data(), in.Right.data(),
-                                     out[2].data(), out[3].data()};
+                                     out[2].data(), out[3].data(), through};
         for (int32_t start = 0, s = 0; start < 2 * kFrames; start = segmentEnds[s++]) {
           const int32_t n = segmentEnds[s] - start;
           ASSERT_FALSE(ProcessChannelPair(channels[0], channels[1], p, k, n, high[0].data() + start,
