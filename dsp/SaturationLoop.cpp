@@ -635,10 +635,12 @@ KESTRUM_AVX_TARGET bool RunPairAvx(TChannel& left, TChannel& right, const TArden
                                    const TPairResampling* resampling) {
   return RunPair<Bits>(left, right, p, k, run, inLeft, inRight, outLeft, outRight, resampling);
 }
-// Without resampling in the loop the FR band's bit means nothing: the same run serves either way.
+// Without resampling in the loop the FR band's bit means nothing, and with the tone filters
+// computed the resampling runs around the loop (see RunPairs): the same run serves either way.
 template <unsigned Bits>
 struct TPickPairRun {
-  static constexpr unsigned kShape = (Bits & kRunResample) != 0 ? Bits : Bits & ~kRunBandThrough;
+  static constexpr bool kInside = (Bits & kRunResample) != 0 && (Bits & kRunTone) == 0;
+  static constexpr unsigned kShape = kInside ? Bits : Bits & ~(kRunResample | kRunBandThrough);
   static constexpr TPairRunFn Run =
       (Bits & kRunAvx) != 0 ? &RunPairAvx<kShape & ~kRunAvx> : &RunPairSse2<kShape>;
 };
@@ -649,7 +651,36 @@ unsigned ResamplingBits(const TPairResampling* resampling) {
   return kRunResample | (resampling->BandThrough ? kRunBandThrough : 0u);
 }
 
-// The pair's runs over n high-rate samples; resampling: the FR units' work inside them, or null.
+// The FR units' work on their own, around a run that does not take it inside: the host frames
+// whose first high-rate sample lies in [begin, end) of the piece are up-sampled, or those whose
+// second does are down-sampled. highLeft, highRight: the piece's high-rate buffers.
+template <bool BandThrough>
+void UpsampleFrames(const TPairResampling& piece, int32_t begin, int32_t end, float* highLeft, float* highRight) {
+  FloorReducerLanes::TUpsamplerLanes<2, BandThrough> up(*piece.Left, *piece.Right);
+  for (int32_t frame = (begin + 1) / 2; frame < (end + 1) / 2; ++frame) {
+    __m128d first, second;
+    up.Process(LoadPair(piece.InLeft + frame, piece.InRight + frame), first, second, *piece.Left, *piece.Right);
+    StorePair(first, highLeft + 2 * frame, highRight + 2 * frame);
+    StorePair(second, highLeft + 2 * frame + 1, highRight + 2 * frame + 1);
+  }
+  up.Store(*piece.Left, *piece.Right);
+}
+
+void DownsampleFrames(const TPairResampling& piece, int32_t begin, int32_t end, const float* highLeft,
+                      const float* highRight) {
+  FloorReducerLanes::TDownsamplerLanes<2> down(*piece.Left, *piece.Right);
+  for (int32_t frame = begin / 2; frame < end / 2; ++frame) {
+    const __m128d kept = LoadPair(highLeft + 2 * frame, highRight + 2 * frame);
+    const __m128d dropped = LoadPair(highLeft + 2 * frame + 1, highRight + 2 * frame + 1);
+    StorePair(down.Process(kept, dropped), piece.OutLeft + frame, piece.OutRight + frame);
+  }
+  down.Store(*piece.Left, *piece.Right);
+}
+
+// The pair's runs over n high-rate samples; resampling: the FR units' work, or null. The work
+// goes inside a run's loop when its tone filters are skipped; with them computed, the loop
+// already holds more values than there are registers, and the work runs faster on its own,
+// around the run. The samples are the same either way.
 bool RunPairs(TChannel& left, TChannel& right, const TArdentwerkerParams& p, const TSaturationConstants& k,
               int32_t n, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
               TLoopEncoding encoding, const TPairResampling* resampling, int32_t offset) {
@@ -662,9 +693,20 @@ bool RunPairs(TChannel& left, TChannel& right, const TArdentwerkerParams& p, con
     const TPairRun run = NextPairRun(left, right, n - done, offset + done);
     const bool sameRing = left.RingIndex == right.RingIndex && left.LastIndex == right.LastIndex;
     const unsigned shape = RunShape(p, k, left.FadeCount > 0 || right.FadeCount > 0, left, right) |
-                           (sameRing ? kRunSameRing : 0u) | ResamplingBits(resampling) | EncodingBits(encoding);
-    ranAway |= kPairRuns[shape](left, right, p, k, run, inLeft + done, inRight + done, outLeft + done,
-                                outRight + done, resampling);
+                           (sameRing ? kRunSameRing : 0u) | EncodingBits(encoding);
+    const bool inside = resampling != nullptr && (shape & kRunTone) == 0;
+    const int32_t begin = run.Offset, end = run.Offset + run.Length;
+    float* const pieceLeft = outLeft - offset;
+    float* const pieceRight = outRight - offset;
+    if (resampling != nullptr && !inside) {
+      if (resampling->BandThrough)
+        UpsampleFrames<true>(*resampling, begin, end, pieceLeft, pieceRight);
+      else
+        UpsampleFrames<false>(*resampling, begin, end, pieceLeft, pieceRight);
+    }
+    ranAway |= kPairRuns[shape | (inside ? ResamplingBits(resampling) : 0u)](
+        left, right, p, k, run, inLeft + done, inRight + done, outLeft + done, outRight + done, resampling);
+    if (resampling != nullptr && !inside) DownsampleFrames(*resampling, begin, end, pieceLeft, pieceRight);
     AdvanceFade(left, run.Length);
     AdvanceFade(right, run.Length);
     done += run.Length;

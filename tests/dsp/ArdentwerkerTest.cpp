@@ -443,18 +443,25 @@ TEST(ArdentwerkerLoop, AvxEncodingEqualsSse2) {
   }
 }
 
-// The FR units' resampling run inside the pair's loop gives the samples of up-sampling, the loop
-// and down-sampling run one after the other: FR band on and at 0 dB (its filters skipped), both
-// encodings, segments starting at odd high-rate samples and a fade ending at an odd one.
-TEST(ArdentwerkerLoop, ResamplingInsideTheLoopEqualsThreeLoops) {
+// The FR units' resampling run with the pair's loop gives the samples of up-sampling, the loop
+// and down-sampling run one after the other: inside the loop (tone bands at 0 dB) and around it
+// (bands on), FR band on and at 0 dB (its filters skipped), both encodings, segments starting at
+// odd high-rate samples and a fade ending at an odd one.
+TEST(ArdentwerkerLoop, ResamplingWithTheLoopEqualsThreeLoops) {
   constexpr int32_t kHostRate = kRate / 2, kFrames = 37;
   const int32_t segmentEnds[] = {7, 40, 2 * kFrames};
   TArdentwerker engine(kRate);
   ApplySaturationModel(engine, kClassic);
   SetUserParams(engine, 18.0f);
-  const TArdentwerkerParams p = Inspect(engine).CurrentParams();
-  const TSaturationConstants k = SaturationConstants(p);
-  for (double frGain : {0.0, 30.0}) {
+  const TArdentwerkerParams bands = Inspect(engine).CurrentParams();
+  for (int32_t b = 0; b < 4; ++b) engine.SetParam("EQ " + std::to_string(b + 1) + " Gain", b, 0.0f);
+  const TArdentwerkerParams flat = Inspect(engine).CurrentParams();
+  const struct {
+    const TArdentwerkerParams& Params;
+    double FrGain;
+  } cases[] = {{bands, 0.0}, {bands, 30.0}, {flat, 0.0}, {flat, 30.0}};
+  for (const auto& [p, frGain] : cases) {
+    const TSaturationConstants k = SaturationConstants(p);
     for (TLoopEncoding encoding : {TLoopEncoding::Sse2, ProcessorLoopEncoding()}) {
       std::vector<TChannel> channels(4, TChannel(kRate));  // three loops: 0, 1; inside: 2, 3
       std::deque<TFloorReducer> reducers;
