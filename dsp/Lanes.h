@@ -9,6 +9,7 @@
 // Per-sample helpers are forced inline: a loop compiled for another instruction encoding (see
 // TLoopEncoding) must not call out to the default encoding's copy of them on every sample.
 #define KESTRUM_LANES_INLINE inline __attribute__((always_inline))
+#define KESTRUM_LANES_LAMBDA __attribute__((always_inline))
 
 namespace Lanes {
 

@@ -13,9 +13,9 @@
 // Both encodings of a run: the body, and everything it calls per sample, is forced inline into
 // each wrapper, so the wrapper's target decides the instructions (a call left out of line would
 // run the default encoding, and cost a call per sample). Neither target has FMA, so both round
-// every operation alike.
-#define KESTRUM_RUN_BODY inline __attribute__((always_inline))
-#define KESTRUM_RUN_LAMBDA __attribute__((always_inline))
+// every operation alike. (The forcing is the lanes' own: see dsp/Lanes.h.)
+#define KESTRUM_RUN_BODY KESTRUM_LANES_INLINE
+#define KESTRUM_RUN_LAMBDA KESTRUM_LANES_LAMBDA
 #define KESTRUM_AVX_TARGET __attribute__((target("avx")))
 
 namespace {
