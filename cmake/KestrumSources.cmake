@@ -30,7 +30,6 @@ set(KESTRUM_CORE_SOURCES
   gui/Picture.cpp
   gui/GraphicContainer.cpp
   gui/StaticMemoryManager.cpp
-  gui/VCLTimer.cpp
   gui/Control.cpp
   gui/Form.cpp
   gui/RectNodePool.cpp
@@ -53,7 +52,6 @@ set(KESTRUM_WIN32_SOURCES
   frame/MessageBoxWin32.cpp
   common/LocaleWin32.cpp
   gui/LinearBitmapWin32.cpp
-  gui/VCLTimerWin32.cpp
   gui/GdiCanvasWin32.cpp
   gui/FormBackendWin32.cpp
 )
@@ -63,7 +61,6 @@ set(KESTRUM_POSIX_SOURCES
   frame/MessageBoxPosix.cpp
   common/LocalePosix.cpp
   gui/LinearBitmapPosix.cpp
-  gui/VCLTimerPosix.cpp
   gui/SoftwareCanvas.cpp
   gui/SoftwareText.cpp
 )

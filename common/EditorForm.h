@@ -11,4 +11,7 @@ class TEditorForm {
   virtual void PlaceAndShow(int left, int top, int width, int height) = 0;
   // Asks the window to repaint itself.
   virtual void Invalidate() = 0;
+  // The host's idle call on its UI thread: the window does what is pending there (a back end
+  // the host drives handles its events, timers and painting).
+  virtual void Idle() = 0;
 };

@@ -36,6 +36,7 @@ class TFormEditor : public TForm, public TEditorWindow {
   // TEditorForm
   void PlaceAndShow(int left, int top, int width, int height) override;
   void Invalidate() override;
+  void Idle() override { TForm::Idle(); }
   // TEditorWindow
   void SetParamHost(TVSTParameterHost* host) override;
   void SetModelWord(const std::atomic<int32_t>* word) override { FModelWord = word; }

@@ -70,6 +70,11 @@ void TVSTEditorBase::update() {
   if (Form) Form->Invalidate();
 }
 
+void TVSTEditorBase::idle() {
+  AEffEditor::idle();
+  if (Form) Form->Idle();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TVSTEffectBase
 

@@ -29,6 +29,8 @@ class TVSTEditorBase : public AEffEditor {
   VstInt32 open(void* parentWindow) override;
   void close() override;
   void update() override;
+  // The host's idle call, on its UI thread: the window's turn.
+  void idle() override;
   bool IsOpen() const { return Form != nullptr; }
 
  private:

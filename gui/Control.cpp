@@ -69,3 +69,4 @@ void TControl::MouseUp(TMouseButton, TShiftState, int32_t, int32_t) {}
 void TControl::MouseWheel(TShiftState, int32_t, int32_t, int32_t) {}
 void TControl::MouseCaptureLost() {}
 void TControl::DeferredWork() {}
+void TControl::Timer() {}

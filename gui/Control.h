@@ -35,6 +35,8 @@ class TControl {
   // Work other threads asked the window's thread to do (TForm::WakeForDeferredWork), run there.
   // Default: nothing.
   virtual void DeferredWork();
+  // The control's timer (TForm::StartTimer) is due; window's thread. Default: nothing.
+  virtual void Timer();
   // Reactions, called after the change is stored: default nothing.
   virtual void VisibleChanged();
   virtual void EnabledChanged();

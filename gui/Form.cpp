@@ -8,10 +8,12 @@
 TForm::TForm(TSysWindow parent, int32_t width, int32_t height)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
   FBackend = CreateFormBackend(*this, parent, FWidth, FHeight);
+  FBackend->StartTimer(kHeartbeatTimer, kHeartbeatMilliseconds);
 }
 
 TForm::~TForm() {
   StopEvents();
+  if (FBackend) FBackend->StopTimer(kHeartbeatTimer);
   // Controls that outlive their form must not reach back into it.
   for (TControl* control : FControls) control->FParent = nullptr;
   FBackend.reset();
@@ -28,7 +30,34 @@ void TForm::InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 void TForm::Update() {
-  if (FBackend) FBackend->Update();
+  if (FBackend) FBackend->PaintNow();
+}
+
+void TForm::Idle() {
+  if (FBackend) FBackend->Update(0);
+}
+
+uint32_t TForm::TimerIdOf(TControl* control, bool allocate) {
+  auto found = std::find(FTimerOwners.begin(), FTimerOwners.end(), control);
+  if (found == FTimerOwners.end() && allocate) {
+    found = std::find(FTimerOwners.begin(), FTimerOwners.end(), nullptr);
+    if (found == FTimerOwners.end()) found = FTimerOwners.insert(FTimerOwners.end(), nullptr);
+    *found = control;
+  }
+  if (found == FTimerOwners.end()) return kHeartbeatTimer;
+  return static_cast<uint32_t>(found - FTimerOwners.begin()) + 1;
+}
+
+void TForm::StartTimer(TControl* control, uint32_t milliseconds) {
+  if (!FBackend || !control) return;
+  FBackend->StartTimer(TimerIdOf(control, true), std::max<uint32_t>(milliseconds, 1));
+}
+
+void TForm::StopTimer(TControl* control) {
+  const uint32_t id = TimerIdOf(control, false);
+  if (id == kHeartbeatTimer) return;
+  FTimerOwners[id - 1] = nullptr;
+  if (FBackend) FBackend->StopTimer(id);
 }
 
 bool TForm::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -95,6 +124,7 @@ TControl* TForm::MouseTarget(int32_t x, int32_t y) const { return FCaptured ? FC
 
 void TForm::Forget(TControl* control) {
   if (FCaptured == control) ReleaseCapture();
+  StopTimer(control);
   FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
 }
 
@@ -155,6 +185,14 @@ void TFormEvents::Message(TForm& form, uint32_t message, intptr_t wParam, intptr
 
 void TFormEvents::AdoptWindowThread(TForm& form) {
   form.FThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+void TFormEvents::LeaveWindowThread(TForm& form) { form.FThread.store(std::thread::id(), std::memory_order_release); }
+
+void TFormEvents::Timer(TForm& form, uint32_t id) {
+  if (id == TForm::kHeartbeatTimer) return Heartbeat(form);
+  if (id - 1 >= form.FTimerOwners.size()) return;
+  if (TControl* owner = form.FTimerOwners[id - 1]) owner->Timer();
 }
 
 void TFormEvents::Heartbeat(TForm& form) {

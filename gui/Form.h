@@ -31,6 +31,15 @@ class TForm {
   // Any thread: ask for a repaint of a client rectangle (right and bottom exclusive, no erase).
   void InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void Update();  // paint now what is invalid (UpdateWindow); window's thread
+  // The host's idle call (effEditIdle, LV2's idle) on its UI thread: a back end that the host
+  // drives handles what is pending there (events, timers, posts, painting); the others have
+  // nothing to do, their window's messages come from the host's message loop.
+  void Idle();
+  // Window's thread: a timer of the window that calls control->Timer() on the window's thread
+  // about every milliseconds until stopped; starting it again restarts it. One per control;
+  // a control that goes stops its own.
+  void StartTimer(TControl* control, uint32_t milliseconds);
+  void StopTimer(TControl* control);
   // Any thread: a private message, handled on the window's thread by OnMessage.
   // message: the form's own numbering, 0 to kMaxMessage.
   // Answers false when it could not be posted (no window, a full message queue).
@@ -79,9 +88,13 @@ class TForm {
   // The control that gets a mouse event at (x, y): the captured one, else the one under it.
   TControl* MouseTarget(int32_t x, int32_t y) const;
   void Forget(TControl* control);
+  // The view's timer ids: the heartbeat, then one per control that asked for a timer.
+  static constexpr uint32_t kHeartbeatTimer = 0;
+  uint32_t TimerIdOf(TControl* control, bool allocate);
 
   std::unique_ptr<TFormBackend> FBackend;
   std::vector<TControl*> FControls;
+  std::vector<TControl*> FTimerOwners;  // timer id n + 1 belongs to FTimerOwners[n]; null: free
   int32_t FWidth;
   int32_t FHeight;
   std::atomic<std::thread::id> FThread{std::this_thread::get_id()};

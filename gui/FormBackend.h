@@ -2,9 +2,15 @@
 // how the window reports back (TFormEvents). Everything above it is the same on every platform;
 // FormBackendWin32.cpp holds a real HWND; the tests' headless back end a window-less stand-in.
 //
-// Every back end gives the window a heartbeat: on the window's thread, about every
-// TForm::kHeartbeatMilliseconds, it calls TFormEvents::Heartbeat, which runs the work other
-// threads left a mark for. Other threads never post or call the system for it.
+// Timers are the view's: the form starts its heartbeat (id 0, every
+// TForm::kHeartbeatMilliseconds) and the controls' timers through StartTimer, and the back end
+// calls TFormEvents::Timer on the window's thread when one is due. The heartbeat runs the work
+// other threads left a mark for; other threads never post or call the system for it.
+//
+// The window's thread is the host's UI thread: Win32 gets its messages there from the host's
+// message loop; X11 handles its events, timers and painting inside the host's idle calls
+// (Update), and only for a host that never calls idle on a fallback thread of its own, one turn
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +29,17 @@ class TFormBackend {
   virtual void SetCaption(const std::string& caption) = 0;
   // Any thread. Right and bottom exclusive, no erase.
   virtual void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  virtual void Update() = 0;
+  // Window's thread: paints now what is invalid (UpdateWindow).
+  virtual void PaintNow() = 0;
+  // The host's idle call, on its UI thread: handles what is pending (events, due timers,
+  // posts, painting), waiting up to timeoutMs for more. A back end whose events come from the
+  // host's message loop has nothing to do.
+  virtual void Update(uint32_t timeoutMs) { (void)timeoutMs; }
+  // Window's thread: TFormEvents::Timer(form, id) about every milliseconds from now on, on the
+  // window's thread, until stopped; starting a running id restarts it. Raises EPluginError when
+  // the system has no timer left.
+  virtual void StartTimer(uint32_t id, uint32_t milliseconds) = 0;
+  virtual void StopTimer(uint32_t id) = 0;
   // Any thread; message is the form's own number. Answers false when the system refused it
   // (a full message queue).
   virtual bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) = 0;
@@ -57,10 +73,15 @@ class TFormEvents {
   static void MouseWheel(TForm& form, TShiftState shift, int32_t delta, int32_t x, int32_t y);
   static void CaptureLost(TForm& form);  // the system took the mouse away
   static void Message(TForm& form, uint32_t message, intptr_t wParam, intptr_t lParam);
-  // The window's timer: runs every control's DeferredWork (and the form's) if any thread asked.
+  // A timer started with StartTimer is due.
+  static void Timer(TForm& form, uint32_t id);
+  // The heartbeat's work: every control's DeferredWork (and the form's) if any thread asked.
   static void Heartbeat(TForm& form);
-  // A back end whose events run on a thread of its own calls this there, before the first
-  // event: that thread is the window's thread from then on.
+  // A back end that moves its events between threads (X11: the host's idle call or the
+  // fallback thread) calls this before the first event of a turn: that thread is the window's
+  // thread until it calls LeaveWindowThread. Between turns no thread is, and changes from any
+  // thread are left as marks for the next turn.
   static void AdoptWindowThread(TForm& form);
+  static void LeaveWindowThread(TForm& form);
   static TFormBackend& Backend(TForm& form) { return *form.FBackend; }
 };

@@ -15,8 +15,9 @@
 namespace {
 
 const wchar_t kClassName[] = L"KestrumForm";
-// The window's heartbeat timer (WM_TIMER with this id).
-constexpr UINT_PTR kHeartbeatTimer = 1;
+// WM_TIMER's id for the view's timer n: n + 1 (a window's timer id 0 reads as "none" to some
+// calls).
+constexpr UINT_PTR SystemTimerId(uint32_t id) { return UINT_PTR{id} + 1; }
 
 LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -77,19 +78,13 @@ class TFormBackendWin32 : public TFormBackend {
       throw EPluginError("The editor's window cannot be created.");
     }
     TSystemObjectCount::Made(TSystemObjectKind::Window);
-    if (!SetTimer(FWindow, kHeartbeatTimer, TForm::kHeartbeatMilliseconds, nullptr)) {
-      DestroyWindow(FWindow);
-      TSystemObjectCount::Deleted(TSystemObjectKind::Window);
-      ReleaseClass();
-      throw EPluginError("The editor's window cannot start its timer.");
-    }
   }
 
   // On the window's thread.
   ~TFormBackendWin32() override {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
-    KillTimer(FWindow, kHeartbeatTimer);
+    // Destroying the window ends its timers.
     // The host may have destroyed its window, and ours with it, already.
     if (DestroyWindow(FWindow) || !IsWindow(FWindow)) TSystemObjectCount::Deleted(TSystemObjectKind::Window);
     ReleaseClass();
@@ -106,7 +101,12 @@ class TFormBackendWin32 : public TFormBackend {
     const RECT rect{left, top, right, bottom};
     ::InvalidateRect(FWindow, &rect, FALSE);
   }
-  void Update() override { UpdateWindow(FWindow); }
+  void PaintNow() override { UpdateWindow(FWindow); }
+  void StartTimer(uint32_t id, uint32_t milliseconds) override {
+    if (!SetTimer(FWindow, SystemTimerId(id), milliseconds, nullptr))
+      throw EPluginError("The editor's window cannot start its timer.");
+  }
+  void StopTimer(uint32_t id) override { KillTimer(FWindow, SystemTimerId(id)); }
   bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
     return PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
   }
@@ -222,8 +222,8 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
       return true;
     case WM_TIMER:
-      if (wParam != kHeartbeatTimer) return false;
-      TFormEvents::Heartbeat(form);
+      if (wParam == 0) return false;
+      TFormEvents::Timer(form, static_cast<uint32_t>(wParam - 1));
       return true;
     default:
       if (message >= WM_USER && message <= WM_USER + TForm::kMaxMessage) {

@@ -1,12 +1,15 @@
 // The form's X11 back end: a child window of the host's X window, on a connection to the server
-// of its own (gui/DisplayX11.h), run by an event thread of its own. That thread is the window's
-// thread: it reads the window's events and turns them into the form's, delivers the form's
-// posted messages, beats the form's heartbeat every TForm::kHeartbeatMilliseconds and paints.
-// Once it runs, no other thread makes an X call on the connection: other threads' Invalidate
-// and Post only record under a mutex and wake it (an eventfd beside the connection in its poll).
+// of its own (gui/DisplayX11.h). Its work (the window's events, the view's timers, the form's
+// posted messages, painting, and so every report to the host) runs in turns on the host's UI
+// thread, inside the host's idle calls (effEditIdle, LV2's idle): that thread is the window's
+// thread for the turn, and the form adopts it for the turn only. Between turns no thread is, so
+// a change from any thread (automation, a host's load) leaves a mark that the next turn paints.
 //
-// So the editor needs nothing from effEditIdle: hosts call it from 60 times a second down to
-// never, and a drag, automation or a posted message shows within a frame either way.
+// A host that never calls idle (none within kFirstIdleMs of the show, or none for kQuietHostMs
+// after that while the fallback still watches) gets the turns from a fallback thread of ours,
+// which drives until an idle call arrives. Once the host has idled steadily for kSteadyHostMs
+// the fallback thread ends: no thread of ours then runs beside the host's. Turns never overlap
+// (FTurnMutex); only the thread in a turn makes X calls on the connection.
 //
 // The controls paint into a back buffer (a TLinearBitmap, the form's device context natively),
 // which XPutImage shows: an exposure only shows the back buffer's pixels again, an invalidated
@@ -23,16 +26,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/PluginError.h"
 #include "gui/DisplayX11.h"
 #include "gui/FormBackend.h"
 #include "gui/LinearBitmap.h"
 #include "gui/MouseInputX11.h"
+#include "gui/SoftwareText.h"
 #include "gui/SystemObjectCount.h"
 
 namespace {
@@ -56,8 +62,21 @@ struct TArea {
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
 constexpr unsigned int kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-// Events handled in one go before posted messages, the heartbeat and painting get their turn.
+// Events handled in one go before posted messages, the timers and painting get their turn.
 constexpr int kEventsPerTurn = 64;
+// When the fallback drives: no idle call within this long of the show, or none for this long
+// after the last one while the fallback still watches.
+constexpr int64_t kFirstIdleMs = 250;
+constexpr int64_t kQuietHostMs = 1000;
+// Idle calls for this long without a quiet stretch: the host drives, the fallback thread ends.
+constexpr int64_t kSteadyHostMs = 1000;
+// How often the fallback looks at the host's idle calls while it does not drive.
+constexpr int64_t kWatchMs = 50;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 // A full queue refuses a post, as Windows' does (at 10,000 there).
 constexpr size_t kPostCapacity = 1024;
 
@@ -68,10 +87,11 @@ void Complain(const std::string& text) {
 
 class TFormBackendX11;
 
-// Editors whose event threads run. A host that exits (or unloads the plug-in) without closing its
-// editors runs the library's static destructors while those threads still paint with the skin
-// and fonts the destructors free; a handler registered once the first editor is shown, so after
-// the skin was made, runs before them and stops every editor's thread first.
+// Editors whose fallback threads run (hosts that never call idle). A host that exits (or unloads
+// the plug-in) without closing such an editor runs the library's static destructors while its
+// thread may still paint with the skin and fonts they free; a static object made once the skin
+// and the text engine exist, at the first fallback's start, goes before them and stops every
+// fallback thread first. Editors the host drives need nothing: no thread of ours runs then.
 class TRunningEditors {
  public:
   static void Add(TFormBackendX11* editor);
@@ -99,7 +119,10 @@ class TFormBackendX11 final : public TFormBackend {
   void Show() override;
   void SetCaption(const std::string& caption) override;
   void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  void Update() override;
+  void PaintNow() override;
+  void Update(uint32_t timeoutMs) override;
+  void StartTimer(uint32_t id, uint32_t milliseconds) override;
+  void StopTimer(uint32_t id) override;
   bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
   void SetMouseCapture(bool captured) override;
   void ShowCursor(bool show) override;
@@ -109,6 +132,8 @@ class TFormBackendX11 final : public TFormBackend {
   bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   void EndClip(TSysDeviceContext dc) override { dc->ResetClip(); }
   void StopEvents() override;
+  // Ends the fallback thread, if it runs, and waits for it; any thread but that one.
+  void StopFallback();
 
  private:
   struct TPosted {
@@ -119,10 +144,10 @@ class TFormBackendX11 final : public TFormBackend {
   void Create(Window parent, int32_t width, int32_t height);
   void ReleaseX();
   void MakeImage(int32_t width, int32_t height);
-  // Whether the calling thread may make X calls: the host's thread until the event thread
-  // starts and after it ends, the event thread meanwhile.
+  // Whether the calling thread may make X calls: the thread that made the window until it is
+  // shown and after the events stop, the thread in a turn meanwhile.
   bool OwnsDisplay() const {
-    return !FStarted.load(std::memory_order_acquire) || std::this_thread::get_id() == FEventThread.load();
+    return !FShown.load(std::memory_order_acquire) || std::this_thread::get_id() == FTurnThread.load();
   }
   // Whether the window can still be used: it exists and the connection holds.
   bool Usable() const { return !FWindowGone && !FDisplay->Broken(); }
@@ -133,8 +158,14 @@ class TFormBackendX11 final : public TFormBackend {
   }
   void Wake();
 
-  // The event thread.
-  void Run();
+  // A turn: everything pending, on the calling thread (under FTurnMutex).
+  void Turn();
+  void FireDueTimers();
+  // The earliest due time of a running timer, in SteadyMs; far ahead when none runs.
+  int64_t NextTimerDue() const;
+  // The fallback thread and the host's idle calls.
+  void RunFallback();
+  bool HostDrives(int64_t now) const;
   void HandleEvents();
   void HandleEvent(XEvent& event);
   void HandleButton(const XButtonEvent& event, bool pressed);
@@ -143,7 +174,9 @@ class TFormBackendX11 final : public TFormBackend {
   void DeliverPosts();
   void PaintInvalid();
   void ShowExposed();
-  void WaitForWork(std::chrono::steady_clock::time_point until);
+  // withConnection: also wake for the X connection (while driving; a watcher leaves the host's
+  // events to the host's next idle call).
+  void WaitForWork(int64_t untilMs, bool withConnection);
   void ReportErrors();
   template <typename TWork>
   void Guarded(const char* what, TWork work);
@@ -161,15 +194,29 @@ class TFormBackendX11 final : public TFormBackend {
   TLinearBitmap FScreen;     // the back buffer
   int FWake = -1;            // eventfd: other threads' nudge
 
-  std::thread FThread;
-  std::atomic<bool> FStarted{false};
-  std::atomic<std::thread::id> FEventThread{};
-  std::atomic<bool> FStopping{false};
+  std::atomic<bool> FShown{false};
+  std::atomic<bool> FStopping{false};  // the events stop: no turn starts any more
+  std::mutex FTurnMutex;               // held for a turn
+  std::atomic<std::thread::id> FTurnThread{};
+  std::thread FFallback;
+  std::atomic<bool> FFallbackStop{false};
+  int64_t FShownAtMs = 0;
+  bool FHostOwns = false;
+  std::atomic<bool> FInTurn{false};  // the fallback has ended: the host's idle thread is the window's thread
+  std::atomic<int64_t> FLastIdleMs{0};   // the host's latest idle call; 0: none yet
+  std::atomic<int64_t> FIdleSinceMs{0};  // the first idle call since the last quiet stretch
 
   std::mutex FMutex;  // guards what other threads reach: the invalid area and the posts
   TArea FInvalid;     // to be painted by the controls
   std::array<TPosted, kPostCapacity> FPosts{};
   size_t FPostFirst = 0, FPostCount = 0;
+
+  // The view's timers by id (the thread in a turn).
+  struct TTimer {
+    bool Running = false;
+    int64_t PeriodMs = 0, DueMs = 0;
+  };
+  std::vector<TTimer> FTimers;
 
   // The window's thread only.
   TArea FPainting;  // the area of the paint under way
@@ -279,30 +326,36 @@ void TFormBackendX11::Place(int32_t left, int32_t top, int32_t width, int32_t he
   Invalidate(0, 0, width, height);
 }
 
+// The thread that made the window (effEditOpen). From here on the window's work runs in turns.
 void TFormBackendX11::Show() {
-  if (FStarted.load()) return;
+  if (FShown.load()) return;
   XMapWindow(FX, FWindow);
   XFlush(FX);
   Invalidate(0, 0, FScreen.Width(), FScreen.Height());
-  FStarted.store(true, std::memory_order_release);
+  FShownAtMs = SteadyMs();
+  FShown.store(true, std::memory_order_release);
+  // Until a turn adopts it, no thread is the window's: what the opening thread changes next is
+  // painted by the first turn.
+  TFormEvents::LeaveWindowThread(FForm);
   try {
-    FThread = std::thread([this] { Run(); });
+    FFallback = std::thread([this] { RunFallback(); });
   } catch (const std::system_error&) {
-    FStarted.store(false);
-    throw EPluginError("The editor's window has no thread left for its events.");
+    // Not fatal: a host that calls idle drives the editor without it.
+    Complain("the editor has no thread left to watch for a host that never calls idle.");
   }
-  TRunningEditors::Add(this);
 }
 
 void TRunningEditors::Add(TFormBackendX11* editor) {
-  // The set and its mutex first: made before the stopper, they outlive its run. A static
-  // object's destructor is registered with this library (it runs at unload as at exit), where
-  // atexit's handler may not be (sanitizers' interceptors keep it to the process's exit).
+  // The set, its mutex and the text engine first: made before the stopper, they outlive its
+  // run. A static object's destructor is registered with this library (it runs at unload as at
+  // exit), where atexit's handler may not be (sanitizers' interceptors keep it to the process's
+  // exit).
   struct TStopper {
     ~TStopper() { StopAll(); }
   };
   Mutex();
   Running();
+  SoftwareTextEngine();
   static TStopper stopper;
   std::lock_guard<std::mutex> guard(Mutex());
   Running().insert(editor);
@@ -319,7 +372,7 @@ void TRunningEditors::StopAll() {
     std::lock_guard<std::mutex> guard(Mutex());
     running.swap(Running());
   }
-  for (TFormBackendX11* editor : running) editor->StopEvents();
+  for (TFormBackendX11* editor : running) editor->StopFallback();
 }
 
 void TFormBackendX11::SetCaption(const std::string& caption) {
@@ -340,15 +393,75 @@ void TFormBackendX11::Invalidate(int32_t left, int32_t top, int32_t right, int32
     std::lock_guard<std::mutex> guard(FMutex);
     FInvalid = FInvalid.Join(area);
   }
-  // The event thread paints what is invalid before it waits again.
-  if (FStarted.load(std::memory_order_acquire) && std::this_thread::get_id() != FEventThread.load()) Wake();
+  // A fallback thread paints what is invalid before it waits again.
+  if (FShown.load(std::memory_order_acquire) && std::this_thread::get_id() != FTurnThread.load()) Wake();
 }
 
-void TFormBackendX11::Update() {
-  if (!FStarted.load(std::memory_order_acquire)) return;  // Show paints everything
-  if (std::this_thread::get_id() != FEventThread.load()) return Wake();
+void TFormBackendX11::PaintNow() {
+  if (!FShown.load(std::memory_order_acquire)) return;  // the first turn paints everything
+  if (std::this_thread::get_id() != FTurnThread.load()) return Wake();
   PaintInvalid();
   ShowExposed();
+}
+
+// The host's idle call, on its UI thread.
+void TFormBackendX11::Update(uint32_t timeoutMs) {
+  // An idle call from inside a turn (a host idling in its callback) waits for nothing.
+  if (!FShown.load(std::memory_order_acquire) || FStopping.load() ||
+      (FInTurn.load() && std::this_thread::get_id() == FTurnThread.load()))
+    return;
+  const int64_t now = SteadyMs();
+  const int64_t last = FLastIdleMs.exchange(now);
+  if (last == 0 || now - last >= kQuietHostMs) FIdleSinceMs.store(now);
+  // The host drives steadily: the fallback's watch ends (its thread only waits, never long), and
+  // the host's thread stays the window's between its idle calls too, so what it changes there
+  // is marked at once rather than left for the next turn.
+  if (FFallback.joinable() && now - FIdleSinceMs.load() >= kSteadyHostMs) {
+    StopFallback();
+    FHostOwns = true;
+  }
+  {
+    std::lock_guard<std::mutex> turn(FTurnMutex);  // a fallback turn under way ends first
+    Turn();
+  }
+  if (timeoutMs == 0) return;
+  WaitForWork(std::min(now + int64_t{timeoutMs}, NextTimerDue()), true);
+  std::lock_guard<std::mutex> turn(FTurnMutex);
+  Turn();
+}
+
+void TFormBackendX11::StartTimer(uint32_t id, uint32_t milliseconds) {
+  if (id >= FTimers.size()) FTimers.resize(id + 1);
+  TTimer& timer = FTimers[id];
+  if (!timer.Running) TSystemObjectCount::Made(TSystemObjectKind::Timer);
+  timer = {true, std::max<int64_t>(milliseconds, 1), SteadyMs() + std::max<int64_t>(milliseconds, 1)};
+  Wake();  // a fallback thread waits for the nearest timer
+}
+
+void TFormBackendX11::StopTimer(uint32_t id) {
+  if (id >= FTimers.size() || !FTimers[id].Running) return;
+  FTimers[id].Running = false;
+  TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
+}
+
+int64_t TFormBackendX11::NextTimerDue() const {
+  int64_t due = std::numeric_limits<int64_t>::max();
+  for (const TTimer& timer : FTimers)
+    if (timer.Running) due = std::min(due, timer.DueMs);
+  return due;
+}
+
+void TFormBackendX11::FireDueTimers() {
+  const int64_t now = SteadyMs();
+  // By id, each at most once a turn: a host idling slower than a timer's period does not get a
+  // burst of calls. A handler may start or stop timers, so the table is read afresh each time.
+  for (uint32_t id = 0; id < FTimers.size() && !FStopping.load(); ++id) {
+    TTimer& timer = FTimers[id];
+    if (!timer.Running || timer.DueMs > now) continue;
+    // After a stall the timer goes on from now rather than catching up.
+    timer.DueMs = std::max(timer.DueMs + timer.PeriodMs, now + 1);
+    Guarded("in a timer", [&] { TFormEvents::Timer(FForm, id); });
+  }
 }
 
 bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -357,7 +470,7 @@ bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
     if (FStopping.load() || FPostCount == kPostCapacity) return false;
     FPosts[(FPostFirst + FPostCount++) % kPostCapacity] = {message, wParam, lParam};
   }
-  if (std::this_thread::get_id() != FEventThread.load()) Wake();
+  if (std::this_thread::get_id() != FTurnThread.load()) Wake();
   return true;
 }
 
@@ -423,16 +536,27 @@ TPoint TFormBackendX11::ClientOrigin() const {
 // ---------------------------------------------------------------------------------------------
 // The event thread
 
+// The host's thread (effEditClose, the effect's closing), or a handler inside a turn.
 void TFormBackendX11::StopEvents() {
-  if (!FStarted.load()) return;
-  TRunningEditors::Remove(this);
+  if (!FShown.load()) return;
   FStopping.store(true);
-  // Called from a handler on the event thread itself, the loop ends when the handler returns.
-  if (std::this_thread::get_id() == FEventThread.load()) return;
+  // Called from a handler inside a turn, the turn ends when the handler returns; the fallback
+  // thread, if that is the caller, ends after it.
+  if (std::this_thread::get_id() == FTurnThread.load()) return;
+  StopFallback();
+  // A turn of the host's own idle call cannot run now (the same thread closes); what is left
+  // runs on this thread.
+  std::lock_guard<std::mutex> turn(FTurnMutex);
+  FShown.store(false, std::memory_order_release);
+  TFormEvents::AdoptWindowThread(FForm);
+}
+
+void TFormBackendX11::StopFallback() {
+  if (!FFallback.joinable() || std::this_thread::get_id() == FFallback.get_id()) return;
+  TRunningEditors::Remove(this);
+  FFallbackStop.store(true);
   Wake();
-  FThread.join();
-  FEventThread.store(std::thread::id());
-  FStarted.store(false, std::memory_order_release);
+  FFallback.join();
 }
 
 template <typename TWork>
@@ -445,26 +569,51 @@ void TFormBackendX11::Guarded(const char* what, TWork work) {
   }
 }
 
-void TFormBackendX11::Run() {
-  FEventThread.store(std::this_thread::get_id());
+// Under FTurnMutex, on the host's idle call or the fallback thread.
+void TFormBackendX11::Turn() {
+  if (FStopping.load()) return;
+  FTurnThread.store(std::this_thread::get_id());
   TFormEvents::AdoptWindowThread(FForm);
-  using Clock = std::chrono::steady_clock;
-  const Clock::duration period = std::chrono::milliseconds(TForm::kHeartbeatMilliseconds);
-  Clock::time_point nextBeat = Clock::now() + period;
-  while (!FStopping.load()) {
-    HandleEvents();
-    DeliverPosts();
-    const Clock::time_point now = Clock::now();
-    if (now >= nextBeat && !FStopping.load()) {
-      Guarded("in its deferred work", [this] { TFormEvents::Heartbeat(FForm); });
-      // After a stall the beat goes on from now rather than catching up.
-      nextBeat += period;
-      if (nextBeat <= now) nextBeat = now + period;
+  FInTurn.store(true);
+  HandleEvents();
+  DeliverPosts();
+  FireDueTimers();
+  PaintInvalid();
+  ShowExposed();
+  ReportErrors();
+  if (!FDisplay->Broken()) XFlush(FX);
+  FInTurn.store(false);
+  if (FHostOwns) return;
+  TFormEvents::LeaveWindowThread(FForm);
+  FTurnThread.store(std::thread::id());
+}
+
+bool TFormBackendX11::HostDrives(int64_t now) const {
+  const int64_t last = FLastIdleMs.load();
+  if (last == 0) return now - FShownAtMs < kFirstIdleMs;  // the host may still begin
+  return now - last < kQuietHostMs;
+}
+
+// The fallback thread: watches the host's idle calls and drives the editor while there are none.
+void TFormBackendX11::RunFallback() {
+  bool registered = false;
+  while (!FFallbackStop.load()) {
+    const int64_t now = SteadyMs();
+    if (HostDrives(now)) {
+      WaitForWork(now + kWatchMs, false);
+      continue;
     }
-    PaintInvalid();
-    ShowExposed();
-    ReportErrors();
-    WaitForWork(nextBeat);
+    if (!registered) {
+      TRunningEditors::Add(this);  // from now on it paints: stopped before the library's statics go
+      registered = true;
+    }
+    {
+      std::lock_guard<std::mutex> turn(FTurnMutex);
+      // An idle call may have come while this thread waited for the lock.
+      if (FFallbackStop.load() || HostDrives(SteadyMs())) continue;
+      Turn();
+    }
+    WaitForWork(std::min(NextTimerDue(), SteadyMs() + kWatchMs), true);
   }
 }
 
@@ -596,16 +745,13 @@ void TFormBackendX11::ShowExposed() {
   FImage->data = nullptr;  // XPutImage has copied the pixels into its request
 }
 
-void TFormBackendX11::WaitForWork(std::chrono::steady_clock::time_point until) {
-  const bool connected = !FDisplay->Broken();
-  if (connected) XFlush(FX);
-  int timeout = 0;
-  // Flushing may have read events: those are handled first.
-  if (!connected || XEventsQueued(FX, QueuedAlready) == 0) {
-    // Rounded up: waking a little early would only spin until the beat is due.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
-  }
+// Waits, without a turn, for the wake event, the connection or the time. The connection's
+// descriptor is only polled, never read: events already read into Xlib's queue are the next
+// turn's (XEventsQueued is an X call, so only the thread in a turn may ask).
+void TFormBackendX11::WaitForWork(int64_t untilMs, bool withConnection) {
+  const bool connected = withConnection && !FDisplay->Broken();
+  const int64_t left = untilMs - SteadyMs();
+  const int timeout = static_cast<int>(std::clamp<int64_t>(left, 0, kWatchMs));
   pollfd fds[2] = {{FWake, POLLIN, 0}, {connected ? ConnectionNumber(FX) : -1, POLLIN, 0}};
   if (poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
     uint64_t count;

@@ -48,7 +48,7 @@ TRect TGraphicCanvas::GetElementRect(const TControl& control) const {
 }
 
 TRectNode* TGraphicCanvas::SubtractPending(TRectNode* head) {
-  TRectNode* taken = FPaintCursor.load();
+  TRectNode* taken = FPaintCursor;
   TRectNode* tail = nullptr;
   for (TRectNode* node = FDirty; node; node = node->Next) {
     tail = node;
@@ -65,39 +65,30 @@ TRectNode* TGraphicCanvas::SubtractPending(TRectNode* head) {
 
 void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
   if (!Visible()) return;
+  TForm* parent = Parent();
+  if (parent && !parent->OnWindowThread()) {
+    // Another thread (a picture changed, a setting from the host): the window's next turn
+    // repaints everything; nothing of the lists is touched here.
+    FRepaintPending.store(true, std::memory_order_release);
+    parent->WakeForDeferredWork();
+    return;
+  }
   if (layoutChanged) FLayoutChanged = true;
   const int32_t width = Width(), height = Height();
   if (rect.Empty() || rect.Bottom < 0 || rect.Top >= height || rect.Right < 0 || rect.Left >= width) return;
   rect = rect.Intersection({0, 0, width - 1, height - 1});
 
   TRectNode* pieces = FNodes.New(rect);
-  bool writing = false;
-  FDirtyLock.BeginRead();
   try {
     pieces->Next = FNodes.New(rect);
-    TRectNode* const cursor = FPaintCursor.load();
     TRectNode* tail = SubtractPending(pieces);
-    if (pieces->Next) {
-      writing = true;
-      // Upgrading gives the read hold up while waiting: if a paint moved on or another writer
-      // changed the list meanwhile, what was subtracted is stale, so subtract again.
-      if (!FDirtyLock.BeginWrite() || FPaintCursor.load() != cursor) {
-        FNodes.FreeChain(pieces->Next);
-        pieces->Next = FNodes.New(rect);
-        tail = SubtractPending(pieces);
-      }
-      TRectNode* const first = pieces->Next;
+    TRectNode* const first = pieces->Next;
+    if (first) {
       TRectNode* last = first;
-      if (first) {
-        while (last->Next) last = last->Next;
-        (tail ? tail->Next : FDirty) = first;
-        pieces->Next = nullptr;
-      }
-      writing = false;
-      FDirtyLock.EndWrite();
-      // The read hold keeps a paint from freeing the new nodes before the window hears of them.
-      TForm* parent = Parent();
-      if (first && parent && parent->HasHandle()) {
+      while (last->Next) last = last->Next;
+      (tail ? tail->Next : FDirty) = first;
+      pieces->Next = nullptr;
+      if (parent && parent->HasHandle()) {
         for (TRectNode* node = first;; node = node->Next) {
           const TRect& r = node->Rect;
           parent->InvalidateRect(r.Left + Left(), r.Top + Top(), r.Right + Left() + 1, r.Bottom + Top() + 1);
@@ -107,12 +98,14 @@ void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
     }
   } catch (...) {
     FNodes.FreeChain(pieces);
-    if (writing) FDirtyLock.EndWrite();
-    FDirtyLock.EndRead();
     throw;
   }
   FNodes.FreeChain(pieces);
-  FDirtyLock.EndRead();
+}
+
+void TGraphicCanvas::DeferredWork() {
+  TControl::DeferredWork();
+  if (FRepaintPending.exchange(false, std::memory_order_acq_rel)) MarkAllDirty(true);
 }
 
 void TGraphicCanvas::FlushPaint() {
@@ -182,8 +175,8 @@ void TGraphicCanvas::PaintArea(const TRect& dirty) {
 void TGraphicCanvas::PaintDirty() {
   CollectPainted();
   try {
-    // The list only grows at its tail while this thread reads it, and only this thread trims
-    // its head, so nodes appended during the pass are painted in it or in the next.
+    // An element that marks itself while it draws appends to the list's tail: nodes appended
+    // during the pass are painted in it or in the next.
     while (FDirty) {
       TRectNode* last = nullptr;
       for (TRectNode* node = FDirty; node; node = node->Next) {
@@ -191,7 +184,6 @@ void TGraphicCanvas::PaintDirty() {
         PaintArea(node->Rect);
         last = node;
       }
-      TWriteGuard trim(FDirtyLock);
       TRectNode* const rest = last->Next;
       last->Next = nullptr;
       FNodes.FreeChain(FDirty);
@@ -210,17 +202,12 @@ void TGraphicCanvas::Paint(TSysDeviceContext dc) {
     FBackBuffer.SetSize(Width(), Height());
     MarkAllDirty(true);
   }
-  {
-    TReadGuard regions(FRegionLock);
-    if (FLayoutChanged.load()) {
-      TWriteGuard rebuilding(FRegionLock);
-      // Cleared first: a change reported during the rebuild is kept for the next paint.
-      FLayoutChanged = false;
-      RebuildRegions();
-    }
-    TReadGuard dirty(FDirtyLock);
-    if (FDirty) PaintDirty();
+  if (FLayoutChanged) {
+    // Cleared first: a change reported during the rebuild is kept for the next paint.
+    FLayoutChanged = false;
+    RebuildRegions();
   }
+  if (FDirty) PaintDirty();
   FBackBuffer.ResetClip();
   FBackBuffer.Draw(dc, 0, 0);
 }
@@ -250,7 +237,6 @@ void TGraphicCanvas::MouseUp(TMouseButton button, TShiftState shift, int32_t x, 
 }
 
 void TGraphicCanvas::FreeElementRegion(TRectNode*& region) {
-  TWriteGuard regions(FRegionLock);
   FNodes.FreeChain(region);
   region = nullptr;
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/GraphicNotifyHost.h"
-#include "common/MultiReadLock.h"
 #include "gui/BitmapCanvas.h"
 #include "gui/Control.h"
 #include "gui/GraphicContainer.h"
@@ -43,11 +42,14 @@ class TGraphicCanvas : public TControl {
 
   // The control's rectangle in canvas coordinates (inclusive).
   TRect GetElementRect(const TControl& control) const;
-  // Any thread; may wait on the dirty lock, allocates only when the node pool grows. Marks the
-  // part of rect inside the canvas stale and asks the window to repaint just what was not
-  // already pending. layoutChanged: something moved, appeared or vanished, so the visible
-  // regions are rebuilt before the next paint (kept even when rect is empty or outside).
+  // Window's thread; allocates only when the node pool grows. Marks the part of rect inside the
+  // canvas stale and asks the window to repaint just what was not already pending.
+  // layoutChanged: something moved, appeared or vanished, so the visible regions are rebuilt
+  // before the next paint (kept even when rect is empty or outside). From another thread it
+  // only leaves a mark: the window's next turn repaints the whole canvas.
   void AddDirtyRect(TRect rect, bool layoutChanged);
+  // The marks other threads left.
+  void DeferredWork() override;
   // Window's thread: paints what is pending at once.
   void FlushPaint();
   // Window's thread.
@@ -68,7 +70,7 @@ class TGraphicCanvas : public TControl {
 
   void MarkAllDirty(bool layoutChanged) { AddDirtyRect(GetElementRect(*this), layoutChanged); }
   // Cuts everything pending and not yet taken by a running paint out of the pieces after
-  // head; answers the dirty list's tail (null for an empty list). Under the dirty lock.
+  // head; answers the dirty list's tail (null for an empty list).
   TRectNode* SubtractPending(TRectNode* head);
   void RebuildRegions();
   void CollectPainted();
@@ -82,14 +84,14 @@ class TGraphicCanvas : public TControl {
   std::atomic<TColorRef> FColor{RgbColor(0, 0, 0)};
   std::unique_ptr<TGraphicNotifyHost> FNotifyHost;
   TRectNodePool FNodes;
-  TMultiReadLock FDirtyLock;   // taken after FRegionLock when both are held
-  TMultiReadLock FRegionLock;  // the background region and every attached element's region
+  // The lists below are the window's thread's only.
   TRectNode* FBackground = nullptr;
-  std::atomic<bool> FLayoutChanged{true};
+  bool FLayoutChanged = true;
+  std::atomic<bool> FRepaintPending{false};  // another thread asked for a repaint
   TRectNode* FDirty = nullptr;
   // The dirty node a running paint has reached (null between passes): it and those before it
   // are painted or being painted, so they no longer stand for a pending repaint.
-  std::atomic<TRectNode*> FPaintCursor{nullptr};
+  TRectNode* FPaintCursor = nullptr;
   // Window's thread: the attached elements in stacking order, for a rebuild and then a paint.
   std::vector<TGraphicElement*> FElements;
 };

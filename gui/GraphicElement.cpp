@@ -109,11 +109,8 @@ void TGraphicElement::EnabledChanged() {
 void TGraphicElement::BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) {
   TGraphicCanvas* canvas = GfxCanvas();
   if (canvas && Visible()) {
-    {
-      // Where it was last painted, which may differ from where it was a moment ago.
-      TReadGuard regions(canvas->FRegionLock);
-      if (FRegion) canvas->AddDirtyRect(FRegion->Rect, false);
-    }
+    // Where it was last painted, which may differ from where it was a moment ago.
+    if (FRegion) canvas->AddDirtyRect(FRegion->Rect, false);
     MarkOn(*canvas, true);
   }
   TControl::BoundsChanged(oldLeft, oldTop, oldWidth, oldHeight);

@@ -1,19 +1,11 @@
 #include "gui/GraphicKnob.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <limits>
 
 #include "gui/Form.h"
 #include "gui/HubWatch.h"
-
-namespace {
-
-std::atomic<TGraphicKnob::TClock> InstalledClock{nullptr};
-
-}  // namespace
 
 TGraphicKnob::TGraphicKnob(TForm* parent) : TGraphicElement(parent) {
   SetBounds(Left(), Top(), 32, 32);
@@ -25,14 +17,6 @@ TGraphicKnob::~TGraphicKnob() {
   Unwatch(this, FContainer);
   EndDrag();
   FWheelEdit.End();
-}
-
-TGraphicKnob::TClock TGraphicKnob::SetClock(TClock clock) { return InstalledClock.exchange(clock); }
-
-int64_t TGraphicKnob::Now() {
-  if (const TClock clock = InstalledClock.load()) return clock();
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,20 +223,16 @@ void TGraphicKnob::MouseWheel(TShiftState shift, int32_t delta, int32_t, int32_t
   const int64_t notches = total / kWheelNotch;
   FWheelRest = static_cast<int32_t>(total % kWheelNotch);
   if (notches == 0) return;
-  // A burst of notches is one gesture; DeferredWork ends it when the wheel rests.
+  // A burst of notches is one gesture; the timer, restarted by each notch, ends it when the
+  // wheel rests.
   FWheelEdit.Begin(*param);
-  FLastNotchMs = Now();
+  if (TForm* form = Parent()) form->StartTimer(this, kWheelPauseMs);
   Request(*param, int64_t{Value()} + notches * (shift.Ctrl ? StepSlow() : StepFast()));
-  if (TForm* form = Parent()) form->WakeForDeferredWork();
 }
 
-void TGraphicKnob::DeferredWork() {
-  TGraphicElement::DeferredWork();
-  if (!FWheelEdit.Param()) return;
-  if (Now() - FLastNotchMs >= kWheelPauseMs)
-    FWheelEdit.End();
-  else if (TForm* form = Parent())
-    form->WakeForDeferredWork();  // looks again a frame later
+void TGraphicKnob::Timer() {
+  if (TForm* form = Parent()) form->StopTimer(this);
+  FWheelEdit.End();
 }
 
 void TGraphicKnob::EndGesturesOff(TVSTParameter* param) {

@@ -61,14 +61,11 @@ class TGraphicKnob : public TGraphicElement {
   void MouseWheel(TShiftState shift, int32_t delta, int32_t x, int32_t y) override;
   // The drag ends where it is, and the hidden cursor comes back.
   void MouseCaptureLost() override { EndDrag(); }
-  // Ends a wheel burst once the wheel has rested for kWheelPauseMs.
-  void DeferredWork() override;
+  // The wheel has rested for kWheelPauseMs: the burst's gesture ends.
+  void Timer() override;
 
   // A wheel burst ends after this long without a notch.
-  static constexpr int64_t kWheelPauseMs = 450;
-  // Milliseconds of a steady clock; tests install their own (nullptr: the steady clock again).
-  using TClock = int64_t (*)();
-  static TClock SetClock(TClock clock);
+  static constexpr uint32_t kWheelPauseMs = 500;
 
  protected:
   void AdjustSize() override { Refit(false); }
@@ -88,7 +85,6 @@ class TGraphicKnob : public TGraphicElement {
   // The knob's parameter changed or went: its gestures on another parameter end now, while
   // that one still exists (a drag under way stops at the next mouse event).
   void EndGesturesOff(TVSTParameter* param);
-  static int64_t Now();
   static void Request(TVSTParameter& param, int64_t value);
 
   std::atomic<TGraphicContainer*> FContainer{nullptr};
@@ -115,5 +111,4 @@ class TGraphicKnob : public TGraphicElement {
   TVSTEditGesture FDragEdit;
   TVSTEditGesture FPartnerEdit;
   TVSTEditGesture FWheelEdit;
-  int64_t FLastNotchMs = 0;
 };

@@ -19,11 +19,22 @@ bool TextBefore(const TListItem& a, const TListItem& b) {
 TGraphicList::TGraphicList(TForm* parent) : TGraphicElement(parent) {
   SetOpaque(true);
   SetVisible(false);
-  FTimer.SetInterval(static_cast<uint32_t>(FTickInterval));
-  FTimer.SetOnTimer([this](TVCLTimer*) { Tick(); });
 }
 
-TGraphicList::~TGraphicList() { FTimer.SetOnTimer(nullptr); }
+void TGraphicList::VisibleChanged() {
+  TGraphicElement::VisibleChanged();
+  FArmed = false;
+  RestartTimer();
+}
+
+void TGraphicList::RestartTimer() {
+  TForm* form = Parent();
+  if (!form) return;
+  if (Visible())
+    form->StartTimer(this, static_cast<uint32_t>(FTickInterval));
+  else
+    form->StopTimer(this);
+}
 
 void TGraphicList::SetItems(const TListItems& items) {
   FItems = items;
@@ -86,7 +97,7 @@ void TGraphicList::SetTickInterval(int32_t interval) {
   interval = std::max(interval, 1);
   if (interval == FTickInterval) return;
   FTickInterval = interval;
-  FTimer.SetInterval(static_cast<uint32_t>(interval));
+  RestartTimer();
 }
 
 void TGraphicList::SetDirDown(bool down) {

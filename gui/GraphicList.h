@@ -1,6 +1,7 @@
 // TGraphicList: the popup a selector button opens while its left button is held. Rows are
 // drawn with the bevel face; when there are more items than fit, an arrow row above and below
-// scrolls the window of items while the pointer rests on it, driven by a timer thread.
+// scrolls the window of items while the pointer rests on it, driven by the window's timer while
+// the list shows.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "gui/GraphicElement.h"
-#include "gui/VCLTimer.h"
 
 // An entry of the list: its text and the integer the owner tied to it (the object slot).
 struct TListItem {
@@ -26,10 +26,8 @@ class TGraphicList : public TGraphicElement {
   static constexpr int32_t kHotDownArrow = -2;
   static constexpr int32_t kHotNone = -3;
 
-  // Hidden, 0 by 0, opaque; its timer runs for its whole life.
+  // Hidden, 0 by 0, opaque; its timer runs while it shows.
   explicit TGraphicList(TForm* parent);
-  // Stops the timer (waiting for a tick under way) before anything it touches goes.
-  ~TGraphicList() override;
 
   // Window's thread. A sorted list keeps its items in text order (case ignored), ties in the
   // order given.
@@ -65,9 +63,12 @@ class TGraphicList : public TGraphicElement {
 
   // Window's thread. The pointer, in screen coordinates, picks the hot row.
   void TrackPoint(TPoint screen);
-  // Timer thread (tests call it directly). Scrolls a row per tick while the pointer rests on
-  // an arrow, after one tick of delay; changes only the top row and the delay, and marks dirty.
+  // The window's timer (tests call it directly). Scrolls a row per tick while the pointer
+  // rests on an arrow, after one tick of delay; changes only the top row and the delay, and
+  // marks dirty.
   void Tick();
+  void Timer() override { Tick(); }
+  void VisibleChanged() override;
 
   void DrawTo(TLinearBitmap& bitmap) override;
 
@@ -96,5 +97,5 @@ class TGraphicList : public TGraphicElement {
   std::atomic<bool> FArmed{false};
   int32_t FTickInterval = 45;
   bool FDirDown = false;
-  TVCLTimer FTimer;
+  void RestartTimer();
 };

@@ -11,8 +11,9 @@
 // - the advances: GDI measures a string with the glyphs hinted for grey output but moves the pen
 //   by the bi-level glyphs' own widths, so a measured width can differ from the drawn one by a
 //   pixel or two; centred text lands where it lands in the Windows editor only if we do alike.
-// Faces and rendered glyphs are kept per font while the library is loaded, under one mutex, so
-// several editors paint on their own threads at once and a repaint renders nothing again.
+// Faces and rendered glyphs are kept per font while the library is loaded, under one mutex (the
+// editors of several hosts' UI threads, or fallback threads, may paint at once), so a repaint
+// renders nothing again.
 // fontconfig is asked through a configuration of our own, never the process's default one:
 // hosts use fontconfig themselves, and the default configuration (which only FcFini could free,
 // under the host's feet) would stay behind each time the plug-in is unloaded. Ours, the faces
@@ -40,7 +41,6 @@
 #include <vector>
 
 #include "gui/SoftwareTextFreeType.h"
-#include "gui/SystemObjectCount.h"
 
 namespace {
 
@@ -455,7 +455,7 @@ class TFreeTypeText final : public TSoftwareText {
   }
 
   const std::vector<std::string> FFontFolders;
-  std::mutex FMutex;  // guards everything below: editors paint on threads of their own
+  std::mutex FMutex;  // guards everything below: editors of different threads paint at once
   FT_Library FLibrary = nullptr;
   FcConfig* FConfig = nullptr;  // ours, made for the first font asked for
   bool FConfigRefused = false;  // fontconfig could not load one (said once)
@@ -470,25 +470,11 @@ std::unique_ptr<TSoftwareText> CreateFreeTypeText(std::vector<std::string> fontF
   return std::make_unique<TFreeTypeText>(std::move(fontFolders));
 }
 
-namespace {
-
-// Freed as the library unloads, unless an editor's window is still open then: a host that exits
-// without closing its editors runs our static destructors while their event threads still
-// paint, and they must not draw with a freed engine. The process's end takes it then.
-struct TEngineHolder {
-  TFreeTypeText* Engine =
-      new TFreeTypeText(std::vector<std::string>(std::begin(kWineFontFolders), std::end(kWineFontFolders)));
-  TEngineHolder() = default;
-  TEngineHolder(const TEngineHolder&) = delete;
-  TEngineHolder& operator=(const TEngineHolder&) = delete;
-  ~TEngineHolder() {
-    if (TSystemObjectCount::Live(TSystemObjectKind::Display) == 0) delete Engine;
-  }
-};
-
-}  // namespace
-
+// Freed as the library unloads. Nothing of ours paints then: hosts drive their editors from
+// their own threads, and a fallback thread (a host that never calls idle) is stopped before
+// this goes (gui/FormBackendX11.cpp).
 TSoftwareText& SoftwareTextEngine() {
-  static TEngineHolder holder;
-  return *holder.Engine;
+  static const std::unique_ptr<TFreeTypeText> engine = std::make_unique<TFreeTypeText>(
+      std::vector<std::string>(std::begin(kWineFontFolders), std::end(kWineFontFolders)));
+  return *engine;
 }

@@ -33,7 +33,6 @@ TStaticMemoryManager::~TStaticMemoryManager() {
 }
 
 void* TStaticMemoryManager::Alloc() {
-  TWriteGuard guard(FLock);
   if (FFreeList) {
     ++FLiveNodes;
     TLink* node = FFreeList;
@@ -55,7 +54,6 @@ void* TStaticMemoryManager::Alloc() {
 }
 
 void TStaticMemoryManager::Free(void* node) {
-  TWriteGuard guard(FLock);
   --FLiveNodes;
   FFreeList = new (node) TLink{FFreeList};
 }

@@ -1,13 +1,12 @@
 // TStaticMemoryManager: hands out fixed-size nodes from large blocks and takes them back on a
-// free list, for structures that make and drop many small nodes (the canvas's rectangles) from
-// several threads. Blocks go back to the heap only when the manager goes.
+// free list, for structures that make and drop many small nodes (the canvas's rectangles). One
+// thread at a time (the canvas's: the window's thread). Blocks go back to the heap only when the
+// manager goes.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include "common/MultiReadLock.h"
 
 class TStaticMemoryManager {
  public:
@@ -23,17 +22,16 @@ class TStaticMemoryManager {
   TStaticMemoryManager(const TStaticMemoryManager&) = delete;
   TStaticMemoryManager& operator=(const TStaticMemoryManager&) = delete;
 
-  // Any thread; waits on the manager's lock, touches the heap once per block. The node's
-  // bytes are left as they were. Raises std::bad_alloc when a new block cannot be had.
+  // Touches the heap once per block. The node's bytes are left as they were. Raises
+  // std::bad_alloc when a new block cannot be had.
   void* Alloc();
-  // Any thread; node must come from this manager's Alloc. The node freed last is handed out
-  // first.
+  // node must come from this manager's Alloc. The node freed last is handed out first.
   void Free(void* node);
 
   size_t NodeSize() const { return FNodeSize; }
   size_t NodesPerBlock() const { return FNodesPerBlock; }
   // Nodes handed out and not yet freed, so owners can prove they lose none.
-  size_t LiveNodes() const { return FLiveNodes.load(std::memory_order_relaxed); }
+  size_t LiveNodes() const { return FLiveNodes; }
 
  private:
   struct TLink {
@@ -48,6 +46,5 @@ class TStaticMemoryManager {
   uint8_t* FNextNode = nullptr;
   size_t FRemaining = 0;
   TLink* FFreeList = nullptr;
-  std::atomic<size_t> FLiveNodes{0};
-  TMultiReadLock FLock;  // only its write side: every call changes the lists
+  size_t FLiveNodes = 0;
 };

@@ -27,9 +27,6 @@ const int32_t kCopyX = layout::CentreX(layout::Row("ButtonCpy"));
 const int32_t kResetX = layout::CentreX(layout::Row("ButtonReset"));
 const int32_t kButtonY = layout::CentreY(layout::Row("ButtonXchg"));
 
-int64_t FakeNow = 0;
-int64_t FakeClock() { return FakeNow; }
-
 class EditorGestureTest;
 
 struct TGestureRow {
@@ -47,12 +44,6 @@ class EditorGestureTest : public OpenEditorTest, public ::testing::WithParamInte
   void SetUp() override {
     OpenEditorTest::SetUp();
     OpenEditor();
-    FakeNow = 1000;
-    FPreviousClock = TGraphicKnob::SetClock(FakeClock);
-  }
-  void TearDown() override {
-    OpenEditorTest::TearDown();
-    TGraphicKnob::SetClock(FPreviousClock);
   }
 
   using OpenEditorTest::Dispatch;
@@ -75,10 +66,10 @@ class EditorGestureTest : public OpenEditorTest, public ::testing::WithParamInte
     Screen().MouseMove({}, kDriveX, kDriveY);
   }
   void Wheel(int32_t notches) { Screen().MouseWheel({}, notches * kWheelNotch, kDriveX, kDriveY); }
-  // The window's thread wakes as it would with the clock this far on.
+  // The window's timers run as they would with the clock this far on.
   void WaitMs(int64_t ms) {
-    FakeNow += ms;
     Screen().DeliverPosted();
+    Screen().AdvanceMs(ms);
   }
   void SetHostValue(int32_t index, float value) { record->setParameter(record, index, value); }
   // The gesture calls since the record was cleared, as "B0 A0 E0".
@@ -90,9 +81,6 @@ class EditorGestureTest : public OpenEditorTest, public ::testing::WithParamInte
     }
     return text;
   }
-
- private:
-  TGraphicKnob::TClock FPreviousClock = nullptr;
 };
 
 // Copy keeps the settings aside; the host then moves Drive and Out Gain away from them.

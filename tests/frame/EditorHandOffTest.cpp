@@ -13,6 +13,7 @@ struct TFormLog {
   int destroyed = 0;
   int closedEvents = 0;
   int invalidated = 0;
+  int idled = 0;
   int left = -1, top = -1, width = -1, height = -1;
   bool failPlacing = false;
   bool failCreating = false;
@@ -27,6 +28,7 @@ class TFakeForm : public TEditorForm {
     FLog.left = left, FLog.top = top, FLog.width = width, FLog.height = height;
   }
   void Invalidate() override { ++FLog.invalidated; }
+  void Idle() override { ++FLog.idled; }
 
  private:
   TFormLog& FLog;
@@ -95,6 +97,7 @@ TEST_F(EditorHandOffTest, OpenCloseOpenGivesAFreshWindowEachTime) {
   effect->getEditor()->postUpdate();
   Dispatch(effEditIdle);
   EXPECT_EQ(log.invalidated, 1);
+  EXPECT_EQ(log.idled, 2) << "each idle call is the window's turn";
 }
 
 TEST_F(EditorHandOffTest, ClosingTheEffectReleasesAnOpenWindowSilently) {

@@ -193,10 +193,9 @@ TEST(GraphicCanvas, RegionsHideWhatOpaqueElementsCoverAndPaintBottomUp) {
   }
 }
 
-// A paint that runs while two other threads invalidate: what each thread marked shows a state
-// at least as new as its mark once painting settles, no pixel is drawn more often than it was
-// marked, and the list gives back every node it took.
-TEST(GraphicCanvas, PaintWhileOtherThreadsInvalidate) {
+// An element marked again while a paint has already drawn it shows its new state when that paint
+// ends, and the list gives back every node it took.
+TEST(GraphicCanvas, AnElementMarkedWhilePaintedShowsItsNewState) {
   TForm form(nullptr, 200, 120);
   TGraphicCanvas canvas(&form);
   canvas.SetBounds(0, 0, 200, 120);
@@ -234,48 +233,6 @@ TEST(GraphicCanvas, PaintWhileOtherThreadsInvalidate) {
   for (TPixel pixel : std::vector<TPixel>(canvas.BackBuffer().GetBits(), canvas.BackBuffer().GetBits() + 200 * 120))
     ASSERT_EQ(pixel, stamp.Version.load());
   EXPECT_EQ(canvas.LiveNodes(), regionNodes);
-  std::fill(stamp.Hits.Cells.begin(), stamp.Hits.Cells.end(), 0);
-
-  struct TMark {
-    TRect Rect;
-    TPixel Version;
-  };
-  std::atomic<int> running{2};
-  auto invalidate = [&](unsigned seed, std::vector<TMark>& marks) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int32_t> x(-20, 200), y(-20, 120), extent(1, 50);
-    for (int i = 0; i < 3000; ++i) {
-      const TPixel version = ++stamp.Version;
-      const int32_t left = x(random), top = y(random);
-      const TRect rect{left, top, left + extent(random), top + extent(random)};
-      // The canvas's own entry: an element's redraw from another thread is left to the
-      // window's thread, but the dirty list itself takes marks from any thread.
-      canvas.AddDirtyRect(rect, false);
-      marks.push_back({rect, version});
-    }
-    --running;
-  };
-  std::vector<TMark> marksA, marksB;
-  std::thread a(invalidate, 1u, std::ref(marksA)), b(invalidate, 2u, std::ref(marksB));
-  while (running > 0) form.Update();
-  a.join();
-  b.join();
-  form.Update();
-
-  EXPECT_EQ(canvas.LiveNodes(), regionNodes);
-  TGrid<TPixel> newest(200, 120);
-  TGrid<int> marked(200, 120);
-  for (const std::vector<TMark>* marks : {&marksA, &marksB})
-    for (const TMark& m : *marks) {
-      newest.ForEach(m.Rect, [&](TPixel& v, int32_t, int32_t) { v = std::max(v, m.Version); });
-      marked.ForEach(m.Rect, [](int& n, int32_t, int32_t) { ++n; });
-    }
-  const TPixel* bits = canvas.BackBuffer().GetBits();
-  for (int32_t y = 0; y < 120; ++y)
-    for (int32_t x = 0; x < 200; ++x) {
-      ASSERT_GE(bits[y * 200 + x], newest.At(x, y)) << "a mark was lost at " << x << "," << y;
-      ASSERT_LE(stamp.Hits.At(x, y), marked.At(x, y)) << "painted twice for one mark at " << x << "," << y;
-    }
 }
 // The audio thread reports parameters: it must never wait on a paint. Its redraws leave a mark
 // and one wake-up message; the window's thread does the marking.
@@ -307,6 +264,12 @@ TEST(GraphicCanvas, RedrawsFromOtherThreadsAreLeftToTheWindowsThread) {
   form.Update();
   block.Redraw();  // on the window's thread: at once
   EXPECT_EQ(window.TakeInvalidated().size(), 1u);
+  // The canvas's own entry from another thread (a picture changed) repaints it all.
+  form.Update();
+  std::thread([&] { canvas.AddDirtyRect({0, 0, 5, 5}, false); }).join();
+  EXPECT_TRUE(window.TakeInvalidated().empty());
+  window.DeliverPosted();
+  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TFormRect>{{0, 0, 100, 100}}));
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // it repaints, auto-scroll ticks, and rows drawn as faces within the clip.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gui/BevelFace.h"
@@ -112,13 +110,14 @@ TEST_F(GraphicListTest, RestingOnAnArrowScrollsARowPerTickAfterOneTickOfDelay) {
   PointAtRow(3);
   EXPECT_EQ(list.Hot(), 4);
 
-  // Its own timer scrolls on its thread while this one paints.
-  list.SetTickInterval(1);
+  // The window's timer ticks while the list shows (the first tick arms), and stops with it.
+  list.SetTickInterval(45);
   PointAtRow(10);
-  for (int i = 0; i < 5000 && list.TopItem() < 3; ++i) {
-    form.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  TFormHeadless::Of(form).AdvanceMs(3 * 45);
+  EXPECT_EQ(list.TopItem(), 3);
+  list.SetVisible(false);
+  PointAtRow(0);
+  TFormHeadless::Of(form).AdvanceMs(10 * 45);
   EXPECT_EQ(list.TopItem(), 3);
 }
 

@@ -1,11 +1,9 @@
-// TStaticMemoryManager: node and block sizes, hand-out order, and nodes that stay apart while
-// two threads take and return them.
+// TStaticMemoryManager: node and block sizes and hand-out order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "gui/StaticMemoryManager.h"
@@ -27,21 +25,4 @@ TEST(StaticMemoryManager, PointerAlignedNodesInBlockOrderAndTheLastFreedFirst) {
   EXPECT_EQ(manager.Alloc(), nodes[9]);
   EXPECT_EQ(manager.Alloc(), nodes[3]);
   EXPECT_EQ(manager.Alloc(), nodes[16] + manager.NodeSize());
-}
-
-TEST(StaticMemoryManager, TwoThreadsNeverShareANode) {
-  TStaticMemoryManager manager(20, 4);
-  auto churn = [&manager](uint8_t tag) {
-    for (int round = 0; round < 3000; ++round) {
-      void* held[8];
-      const int count = 1 + round % 8;
-      for (int i = 0; i < count; ++i) std::memset(held[i] = manager.Alloc(), tag, manager.NodeSize());
-      for (int i = 0; i < count; ++i)
-        for (size_t b = 0; b < manager.NodeSize(); ++b) ASSERT_EQ(static_cast<uint8_t*>(held[i])[b], tag);
-      for (int i = count; i-- > 0;) manager.Free(held[i]);
-    }
-  };
-  std::thread other(churn, uint8_t{0xA5});
-  churn(0x5A);
-  other.join();
 }

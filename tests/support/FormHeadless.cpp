@@ -86,7 +86,25 @@ void TFormHeadless::Invalidate(int32_t left, int32_t top, int32_t right, int32_t
   FPending = area;
 }
 
-void TFormHeadless::Update() {
+void TFormHeadless::StartTimer(uint32_t id, uint32_t milliseconds) {
+  FTimers[id] = {milliseconds, FNowMs + milliseconds};
+}
+
+void TFormHeadless::AdvanceMs(int64_t milliseconds) {
+  const int64_t until = FNowMs + milliseconds;
+  for (;;) {
+    auto due = FTimers.end();
+    for (auto it = FTimers.begin(); it != FTimers.end(); ++it)
+      if (it->second.Due <= until && (due == FTimers.end() || it->second.Due < due->second.Due)) due = it;
+    if (due == FTimers.end()) break;
+    FNowMs = due->second.Due;
+    due->second.Due += due->second.Period;
+    TFormEvents::Timer(FForm, due->first);  // may stop or restart any timer
+  }
+  FNowMs = until;
+}
+
+void TFormHeadless::PaintNow() {
   {
     // Taken before painting, as BeginPaint validates: what is invalidated meanwhile waits.
     std::lock_guard<std::mutex> guard(FMutex);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,7 +69,13 @@ class TFormHeadless : public TFormBackend {
   bool Shown() const { return FShown; }
   const std::string& Caption() const { return FCaption; }
   void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  void Update() override;
+  void PaintNow() override;
+  // The view's timers run on a pretended clock: AdvanceMs moves it on and fires every timer
+  // that falls due meanwhile, in order, on the calling thread.
+  void StartTimer(uint32_t id, uint32_t milliseconds) override;
+  void StopTimer(uint32_t id) override { FTimers.erase(id); }
+  void AdvanceMs(int64_t milliseconds);
+  bool TimerRunning(uint32_t id) const { return FTimers.count(id) != 0; }
   bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override;
   void SetMouseCapture(bool captured) override { FCaptured = captured; }
   void ShowCursor(bool show) override { FShowCount += show ? 1 : -1; }
@@ -93,6 +100,11 @@ class TFormHeadless : public TFormBackend {
   TFormRect FPending{0, 0, 0, 0};  // bounding rectangle of the area waiting for paint; empty when none
   TFormRect FPainting{0, 0, 0, 0};  // the area of the paint under way
   std::deque<TPosted> FPosted;
+  struct TTimer {
+    int64_t Period, Due;
+  };
+  std::map<uint32_t, TTimer> FTimers;  // the window's thread only
+  int64_t FNowMs = 0;
   int32_t FRefusedPosts = 0;
   bool FCaptured = false;
   int32_t FShowCount = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,8 +139,23 @@ class EditorX11Test : public PluginTest {
     editor_.reset();
     XSync(probe_.get(), False);
     EXPECT_EQ(gHostErrors, 0) << "X errors reached the host's handler";
-    if (plugin_) ExpectGesturesBalanced();
+    if (plugin_) {
+      ExpectGesturesBalanced();
+      if (!fallbackExpected_) ExpectEditReportsOn(std::this_thread::get_id());
+    }
     PluginTest::TearDown();
+  }
+
+  // Every edit report (automate, begin, end) since the calls were last cleared came on thread.
+  void ExpectEditReportsOn(std::thread::id thread) const {
+    for (const host::HostCall& call : host_.gestures(plugin_->effect())) {
+      EXPECT_EQ(call.thread, thread) << "an edit report (opcode " << call.opcode << ") came on another thread";
+    }
+  }
+  static int ThreadCount() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) count += task.is_directory();
+    return count;
   }
 
   // Every gesture the host saw (since its calls were last cleared) began before it ended and
@@ -230,7 +246,38 @@ class EditorX11Test : public PluginTest {
 
   Probe probe_;
   std::unique_ptr<EditorHostWindow> editor_;
+  bool fallbackExpected_ = false;  // the test runs an editor without idle calls
 };
+
+// A host's idle calls drive the editor on its UI thread (the test's): every edit report arrives
+// there (checked after every test) and, once the host idles steadily, the open editor adds no
+// thread. A host that never idles gets a fallback thread that paints and reports; an idle call
+// takes over from it.
+TEST_F(EditorX11Test, TheHostsIdleCallsDriveTheEditorAndAFallbackOnlyWhileThereAreNone) {
+  editor_->Pump(1500);
+  const int withEditor = ThreadCount();
+  editor_.reset();
+  EXPECT_EQ(ThreadCount(), withEditor) << "the open editor adds no thread";
+
+  fallbackExpected_ = true;
+  editor_ = Open(plugin(), {0, 0}, 0);
+  EXPECT_EQ(ThreadCount(), withEditor + 1) << "a host without idle calls: the fallback's thread";
+  const auto wheelNotch = [&] {
+    plugin().setParameter(kDrive, 0.5f);
+    host_.clearCalls();
+    Input(MoveTo(CentreOf(KnobOf(kDrive))) + "click 4");
+    PumpUntil([&] { return Gestures() == "B0 A0 E0"; });
+    EXPECT_EQ(Gestures(), "B0 A0 E0");
+  };
+  wheelNotch();
+  for (const host::HostCall& call : host_.gestures(plugin_->effect())) EXPECT_NE(call.thread, std::this_thread::get_id());
+
+  editor_->SetIdleHz(EditorHostWindow::kDefaultIdleHz);
+  editor_->Pump(1500);
+  EXPECT_EQ(ThreadCount(), withEditor) << "idle calls took over: the fallback's thread ended";
+  wheelNotch();
+  ExpectEditReportsOn(std::this_thread::get_id());
+}
 
 TEST_F(EditorX11Test, ShowsItsParametersAndHostChangesWhateverTheIdleRate) {
   const Screen opened = Capture(*editor_);
@@ -340,12 +387,15 @@ TEST_F(EditorX11Test, HostWindowHiddenOrDestroyedDuringADragEndsItAndTheEditorCl
     XSync(probe_.get(), False);
     PumpUntil([&] { return Gestures() == "B0 A0 E0"; });
     EXPECT_EQ(Gestures(), "B0 A0 E0") << "the drag ends with its window " << c.what;
+    // A host whose window is gone stops idling (ours does): the fallback then ends the drag.
+    if (c.tearDown == XUnmapWindow) ExpectEditReportsOn(std::this_thread::get_id());
     Input("mouseup 1");
     editor_.reset();  // effEditClose
     EXPECT_FALSE(probe_.CursorHidden()) << c.what;
   }
 
   // The next editor opens and answers the mouse.
+  host_.clearCalls();
   editor_ = Open(plugin());
   Input(MoveTo(centre) + "mousedown 1");
   Input(MoveTo({centre.x, centre.y + 5}));

@@ -51,6 +51,13 @@ void EditorHostWindow::askEditor(const std::string& unnamedTitle) {
   }
 }
 
+void EditorHostWindow::SetIdleHz(int idleHz) {
+  if (idleHz < 0) throw HostError("the editor's idle rate cannot be negative (" + std::to_string(idleHz) + " Hz)");
+  idleHz_ = idleHz;
+  idleStartMs_ = nowMs();
+  idleCalls_ = 0;
+}
+
 std::uint64_t EditorHostWindow::nextIdleMs() const { return idleStartMs_ + idleCalls_ * 1000 / idleHz_; }
 
 void EditorHostWindow::callIdleWhenDue() {

@@ -47,6 +47,9 @@ class EditorHostWindow {
   // The client area's top-left corner in screen coordinates.
   WindowPoint ClientOrigin() const;
 
+  // Changes the idle rate from now on (0: no more idle calls); a negative rate is refused.
+  void SetIdleHz(int idleHz);
+
   // Handles the window's messages and calls effEditIdle at the idle rate for this long, or
   // until the user closes the window; answers whether it is still open.
   bool Pump(int milliseconds);

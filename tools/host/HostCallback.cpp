@@ -157,7 +157,7 @@ HostCallback* HostCallback::ownerOf(const AEffect* effect) {
 }
 
 VstIntPtr HostCallback::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) {
-  calls_.push_back(HostCall{effect, opcode, index, value, opt});
+  calls_.push_back(HostCall{effect, opcode, index, value, opt, std::this_thread::get_id()});
   return opcode == audioMasterVersion ? versionAnswer_ : 0;
 }
 

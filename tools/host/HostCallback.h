@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "frame/DAEffect.h"
@@ -28,6 +29,7 @@ struct HostCall {
   VstInt32 index;
   VstIntPtr value;
   float opt;  // audioMasterAutomate: the parameter's new value
+  std::thread::id thread;  // the thread that made the call
 };
 
 class HostCallback {

@@ -185,7 +185,7 @@ bool CheckInProcess(double idleSeconds, Spread& fullRender) {
   PumpUntil(editor, [&] { return timers() != held; });
   const int closed = timers();
   std::printf("  popup timers: %d while idle, %d with the model list open, %d once it closed\n", idle, held, closed);
-  return idle == 0 && held == 1 && closed == 0;
+  return held == idle + 1 && closed == idle;
 }
 
 }  // namespace
