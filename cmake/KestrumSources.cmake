@@ -10,7 +10,8 @@ set(KESTRUM_CORE_SOURCES
   frame/DAudioEffect.cpp
   frame/DAudioEffectX.cpp
   frame/VSTWrapper.cpp
-  frame/ProgramStore.cpp
+  core/PluginCore.cpp
+  core/ProgramStore.cpp
   frame/PluginEntry.cpp
   frame/MessageBox.cpp
   params/VSTParameterHost.cpp

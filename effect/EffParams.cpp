@@ -234,7 +234,7 @@ TParamText TEffParameters::ParamHostParameters17GetStrValue(TVSTParameter& param
 
 // The user's values reach the engine by name (the band in Tag), or the FR units.
 void TEffParameters::ParamHostParameters0ParamChange(TVSTParameter& param) {
-  if (FDriver) FDriver->SetEngineParam(param.Name(), param.Tag, static_cast<float>(param.RealValue()));
+  if (FDriver) FDriver->SetEngineParam(param.Index(), param.Tag, static_cast<float>(param.RealValue()));
 }
 
 void TEffParameters::ParamHostParameters14ParamChange(TVSTParameter& param) {
@@ -267,6 +267,9 @@ void TEffParameters::BindEffectProcessor() {
 
 void TEffParameters::EffectProcessorCreate(void*) {
   FDriver = std::make_unique<TProcessDriver>(FParamHost->SamplingFrequency(), FParamHost->BlockSize());
+  std::vector<std::string> engineNames;
+  for (int32_t i = 0; i < FParamHost->Parameters.Count(); ++i) engineNames.push_back(FParamHost->Parameters[i].Name());
+  FDriver->BindEngineParams(engineNames);
   for (auto& word : ChunkData) word.store(0, std::memory_order_relaxed);
   ApplyModel();
   // Every parameter fires once: the chain gets all current values.

@@ -68,8 +68,15 @@ void TProcessDriver::AllocateScratch(int32_t blockSize) {
   FScratch.assign(static_cast<size_t>(FScratchFrames) * kScratchBuffersPerFrame, 0.0f);
 }
 
-void TProcessDriver::SetEngineParam(const std::string& name, int32_t index, float value) {
-  FEngine->SetParam(name, index, value);
+void TProcessDriver::BindEngineParams(const std::vector<std::string>& names) {
+  FEngineParams.clear();
+  for (const std::string& name : names) FEngineParams.push_back(name.empty() ? nullptr : FEngine->FindParam(name));
+}
+
+void TProcessDriver::SetEngineParam(int32_t param, int32_t index, float value) {
+  if (param < 0 || static_cast<size_t>(param) >= FEngineParams.size()) return;
+  const TStandaloneHashItem* setting = FEngineParams[static_cast<size_t>(param)];
+  if (setting && setting->Setter) setting->Setter(index, value);
 }
 
 void TProcessDriver::ApplyModel(int32_t modelIndex) { ApplySaturationModel(*FEngine, modelIndex); }

@@ -24,8 +24,13 @@ class TProcessDriver {
   TProcessDriver(const TProcessDriver&) = delete;
   TProcessDriver& operator=(const TProcessDriver&) = delete;
 
-  // Parameter threads (any): never touch what the audio thread is using.
-  void SetEngineParam(const std::string& name, int32_t index, float value);
+  // UI thread, once after construction: the engine settings that parameters 0, 1, ... set, by
+  // the settings' names (an empty or unknown name: the parameter sets none). A parameter's
+  // change then reaches its setting directly, with no lookup by name.
+  void BindEngineParams(const std::vector<std::string>& names);
+  // Parameter threads (any): never touch what the audio thread is using. index: the engine's
+  // own index of the setting (the parameter's tag).
+  void SetEngineParam(int32_t param, int32_t index, float value);
   void ApplyModel(int32_t modelIndex);
   void SetFrFreq(double hz);
   void SetFrGain(double db);
@@ -68,6 +73,7 @@ class TProcessDriver {
   static void Silence(const TVSTEffectOnProcessRecord& record, int outputs);
 
   std::unique_ptr<TArdentwerker> FEngine;
+  std::vector<const TStandaloneHashItem*> FEngineParams;  // by parameter index
   std::unique_ptr<TFloorReducer> FReducerL;
   std::unique_ptr<TFloorReducer> FReducerR;
   // The down-samplers' state before the present stereo piece, for a runaway (see RunStereoPiece).

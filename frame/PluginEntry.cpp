@@ -13,9 +13,7 @@ namespace {
 TLibraryDataModule* SharedDataModule = nullptr;
 
 AudioEffect* CreateDefaultEffect(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
-  TVSTParameterHost* paramHost = dataModule->ParamHost();
-  TVSTEffect* effectProcessor = dataModule->EffectProcessor();
-  return new TVSTEffectBase(audioMaster, dataModule, paramHost, effectProcessor);
+  return new TVSTEffectBase(audioMaster, dataModule);
 }
 
 }  // namespace

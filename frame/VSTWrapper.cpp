@@ -1,41 +1,40 @@
 #include "frame/VSTWrapper.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#include "frame/HostText.h"
 #include "common/PluginError.h"
+#include "common/HostText.h"
 #include "params/VSTDataModule.h"
-#include "params/VSTParameterHost.h"
 
 namespace {
 
-TVSTParameterHost& RequireParamHost(TVSTParameterHost* paramHost) {
-  if (!paramHost) throw EPluginError("the data module has no parameter host");
-  return *paramHost;
+TVSTParameterHost& RequireParamHost(const std::unique_ptr<TVSTDataModule>& dataModule) {
+  if (!dataModule) throw EPluginError("no data module was given to the effect");
+  if (!dataModule->ParamHost()) throw EPluginError("the data module has no parameter host");
+  return *dataModule->ParamHost();
 }
 
-VstInt32 VisibleProgramCount(TVSTParameterHost* paramHost) { return RequireParamHost(paramHost).ProgramCount() - 1; }
+VstInt32 VisibleProgramCount(const std::unique_ptr<TVSTDataModule>& dataModule) {
+  return RequireParamHost(dataModule).ProgramCount() - 1;
+}
 
-VstInt32 ParameterCount(TVSTParameterHost* paramHost) { return RequireParamHost(paramHost).Parameters.Count(); }
+VstInt32 ParameterCount(const std::unique_ptr<TVSTDataModule>& dataModule) {
+  return RequireParamHost(dataModule).Parameters.Count();
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TVSTEditorBase
 
-TVSTEditorBase::TVSTEditorBase(AudioEffect* effect, TVSTEffect* effectProcessor, TVSTParameterHost* paramHost)
-    : AEffEditor(effect), ParamHost(paramHost), EffectProcessor(effectProcessor) {}
+TVSTEditorBase::TVSTEditorBase(AudioEffect* effect, TPluginCore& core) : AEffEditor(effect), Core(core) {}
 
-// An effect closed with its editor open releases the window without telling the data module.
+// An effect closed with its editor open releases the window without telling the core.
 TVSTEditorBase::~TVSTEditorBase() { Form.reset(); }
 
 VstInt32 TVSTEditorBase::getRect(ERect** rect) {
   EditorRect.top = 0;
   EditorRect.left = 0;
-  EditorRect.bottom = static_cast<VstInt16>(ParamHost->EditorHeight);
-  EditorRect.right = static_cast<VstInt16>(ParamHost->EditorWidth);
+  EditorRect.bottom = static_cast<VstInt16>(Core.EditorHeight());
+  EditorRect.right = static_cast<VstInt16>(Core.EditorWidth());
   *rect = &EditorRect;
   return 1;
 }
@@ -44,14 +43,14 @@ VstInt32 TVSTEditorBase::open(void* parentWindow) {
   if (Form) return 0;
   systemWindow = parentWindow;
   // An error while creating the window goes on to the dispatcher's guard.
-  Form = EffectProcessor->DoCreateEditor(parentWindow);
+  Form = Core.CreateEditor(parentWindow);
   try {
     if (!Form) throw EPluginError("no editor window was created");
-    Form->PlaceAndShow(0, 0, ParamHost->EditorWidth, ParamHost->EditorHeight);
+    Form->PlaceAndShow(0, 0, Core.EditorWidth(), Core.EditorHeight());
     return 1;
   } catch (...) {
-    // A window that cannot be placed or shown is dropped quietly; the host sees 0. The data
-    // module already keeps the window, so it is told as for a close before the window goes.
+    // A window that cannot be placed or shown is dropped quietly; the host sees 0. The core
+    // already keeps the window, so it is told as for a close before the window goes.
     ReleaseForm();
     return 0;
   }
@@ -62,7 +61,7 @@ void TVSTEditorBase::close() {
 }
 
 void TVSTEditorBase::ReleaseForm() {
-  if (EffectProcessor->OnEditorClosed) EffectProcessor->OnEditorClosed(this);
+  Core.EditorClosing(this);
   Form.reset();
 }
 
@@ -78,63 +77,28 @@ void TVSTEditorBase::idle() {
 // ---------------------------------------------------------------------------------------------
 // TVSTEffectBase
 
-TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule,
-                               TVSTParameterHost* paramHost, TVSTEffect* effectProcessor)
-    : AudioEffectX(audioMaster, VisibleProgramCount(paramHost), ParameterCount(paramHost)),
-      FDataModule(std::move(dataModule)),
-      ParamHost(paramHost),
-      EffectProcessor(effectProcessor) {
-  if (!FDataModule) throw EPluginError("no data module was given to the effect");
-  if (!EffectProcessor) throw EPluginError("the data module has no processing component");
-  InstallParamHostHandlers();
-  EffectProcessor->SetVSTParamHost(ParamHost);
-  FProgramStore = std::make_unique<TProgramStore>(*ParamHost);
-
+TVSTEffectBase::TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule)
+    : AudioEffectX(audioMaster, VisibleProgramCount(dataModule), ParameterCount(dataModule)),
+      FCore(std::make_unique<TPluginCore>(dataModule, static_cast<TCoreReports&>(*this))) {
   setProgram(0);
   ApplyHostSettings();
-  if (EffectProcessor->HasEditor) setEditor(new TVSTEditorBase(this, EffectProcessor, ParamHost));
+  if (FCore->HasEditor()) setEditor(new TVSTEditorBase(this, *FCore));
 }
 
 TVSTEffectBase::~TVSTEffectBase() {
-  // Editor first (it may hold the editor window), then the store; the data module goes last.
+  // Editor first (it may hold the editor window), then the core, while the host still listens.
   releaseEditor();
-  // A gesture the window left open (closed mid-drag) still ends while the host is listening.
-  ParamHost->EndOpenEdits();
-  FProgramStore.reset();
-  ParamHost->OnAutomate = nullptr;
-  ParamHost->OnBeginEdit = nullptr;
-  ParamHost->OnEndEdit = nullptr;
-  ParamHost->OnReset = nullptr;
-  ParamHost->OnCopy = nullptr;
-  ParamHost->OnExchange = nullptr;
-}
-
-void TVSTEffectBase::InstallParamHostHandlers() {
-  ParamHost->OnAutomate = [this](TVSTParameter& param, float value) { AutomateParameter(param, value); };
-  ParamHost->OnBeginEdit = [this](TVSTParameter& param) { beginEdit(param.Index()); };
-  ParamHost->OnEndEdit = [this](TVSTParameter& param) { endEdit(param.Index()); };
-  ParamHost->OnReset = [this] { RunEditorLoad([this] { FProgramStore->ResetProgram(); }); };
-  ParamHost->OnCopy = [this] { FProgramStore->CopyToSpare(); };
-  ParamHost->OnExchange = [this] { RunEditorLoad([this] { FProgramStore->ExchangeWithSpare(); }); };
-}
-
-void TVSTEffectBase::RunEditorLoad(const std::function<void()>& load) {
-  struct TScope {
-    std::atomic<std::thread::id>& Thread;
-    const std::thread::id Previous;
-    ~TScope() { Thread.store(Previous); }
-  } scope{FEditorLoadThread, FEditorLoadThread.exchange(std::this_thread::get_id())};
-  load();
+  FCore.reset();
 }
 
 void TVSTEffectBase::ApplyHostSettings() {
-  setNumInputs(ParamHost->InChannelCount());
-  setNumOutputs(ParamHost->OutChannelCount());
-  canMono(ParamHost->CanMono);
-  canProcessReplacing(ParamHost->CanProcessReplacing);
-  setInitialDelay(EffectProcessor->GetDelay());
-  programsAreChunks(ParamHost->ProgramsAreChunks);
-  setUniqueID(PackUniqueId(ParamHost->UniqueId));
+  setNumInputs(FCore->InputCount());
+  setNumOutputs(FCore->OutputCount());
+  canMono(FCore->CanMono());
+  canProcessReplacing(FCore->ParamHost().CanProcessReplacing);
+  setInitialDelay(FCore->Latency());
+  programsAreChunks(FCore->ParamHost().ProgramsAreChunks);
+  setUniqueID(PackUniqueId(FCore->UniqueId()));
 }
 
 VstInt32 TVSTEffectBase::PackUniqueId(const std::string& uniqueId) {
@@ -143,30 +107,14 @@ VstInt32 TVSTEffectBase::PackUniqueId(const std::string& uniqueId) {
   return CCONST(code[0], code[1], code[2], code[3]);
 }
 
-void TVSTEffectBase::AutomateParameter(TVSTParameter& param, float value) {
-  if (FEditorLoadThread.load() != std::this_thread::get_id()) {
-    setParameterAutomated(param.Index(), value);
-    return;
-  }
-  // Joins a gesture the user still has open on the parameter (a wheel burst) rather than
-  // beginning a second one.
-  TVSTEditGesture gesture;
-  gesture.Begin(param);
-  setParameterAutomated(param.Index(), value);
-}
-
 void TVSTEffectBase::setSampleRate(float rate) {
   AudioEffectX::setSampleRate(rate);
-  // Rounded in double and kept within int32_t: a float rate beyond that has no integer value.
-  double hz = std::nearbyint(static_cast<double>(rate));
-  if (!(hz >= 0.0)) hz = 0.0;
-  if (hz > INT32_MAX) hz = INT32_MAX;
-  ParamHost->SetSamplingFrequency(static_cast<int32_t>(hz));
+  FCore->SetSampleRate(rate);
 }
 
 void TVSTEffectBase::setBlockSize(VstInt32 size) {
   AudioEffectX::setBlockSize(size);
-  ParamHost->SetBlockSize(size);
+  FCore->SetBlockSize(size);
 }
 
 void TVSTEffectBase::setBlockSizeAndSampleRate(VstInt32 size, float rate) {
@@ -174,101 +122,53 @@ void TVSTEffectBase::setBlockSizeAndSampleRate(VstInt32 size, float rate) {
   setSampleRate(rate);
 }
 
-void TVSTEffectBase::setParameter(VstInt32 index, float value) {
-  if (!ParamHost->Parameters.IsValidIndex(index)) return;
-  if (!(value >= 0.0f)) value = 0.0f;
-  if (value > 1.0f) value = 1.0f;
-  ParamHost->Parameters[index].SetNormalizedValue(value);
-}
-
-float TVSTEffectBase::getParameter(VstInt32 index) {
-  if (!ParamHost->Parameters.IsValidIndex(index)) return 0.0f;
-  return ParamHost->Parameters[index].NormalizedValue();
-}
-
 void TVSTEffectBase::getParameterLabel(VstInt32 index, char* label) {
-  const bool valid = ParamHost->Parameters.IsValidIndex(index);
-  CopyHostText(label, valid ? ParamHost->Parameters[index].DisplayLabel() : std::string(), kVstMaxTextLength);
+  CopyHostText(label, FCore->ParameterLabel(index), kVstMaxTextLength);
 }
 
 void TVSTEffectBase::getParameterDisplay(VstInt32 index, char* text) {
-  const TParamText value = ParamHost->Parameters.IsValidIndex(index) ? ParamHost->Parameters[index].StrValue()
-                                                                      : TParamText();
-  CopyHostText(text, value.Chars, kVstMaxTextLength);
+  CopyHostText(text, FCore->ParameterText(index).Chars, kVstMaxTextLength);
 }
 
 void TVSTEffectBase::getParameterName(VstInt32 index, char* text) {
-  const bool valid = ParamHost->Parameters.IsValidIndex(index);
-  CopyHostText(text, valid ? ParamHost->Parameters[index].Name() : std::string(), kVstMaxTextLength);
+  CopyHostText(text, FCore->ParameterName(index), kVstMaxTextLength);
 }
 
 void TVSTEffectBase::setProgram(VstInt32 program) {
-  const VstInt32 target = FProgramStore->ClampProgram(program);
+  const VstInt32 target = ProgramStore().ClampProgram(program);
   if (target < 0) return;
   // Set before the load, so that a host asking from inside the load's notices hears of the
   // program being loaded; a program change made inside them is the one that stays.
   curProgram = target;
-  FProgramStore->SetProgram(target);
+  ProgramStore().SetProgram(target);
 }
 
-void TVSTEffectBase::setProgramName(char* name) { FProgramStore->SetProgramName(name); }
+void TVSTEffectBase::setProgramName(char* name) { ProgramStore().SetProgramName(name); }
 
 void TVSTEffectBase::getProgramName(char* name) {
-  CopyHostText(name, FProgramStore->ProgramName(curProgram), TProgramStore::kShownNameLength);
+  CopyHostText(name, ProgramStore().ProgramName(curProgram), TProgramStore::kShownNameLength);
 }
 
 bool TVSTEffectBase::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
   if (category != -1 && category != 0) return false;
   if (index < 0 || index >= numPrograms) return false;
-  return CopyHostText(text, FProgramStore->ProgramName(index), TProgramStore::kShownNameLength);
+  return CopyHostText(text, ProgramStore().ProgramName(index), TProgramStore::kShownNameLength);
 }
 
-VstInt32 TVSTEffectBase::getChunk(void** data, bool isPreset) { return FProgramStore->GetChunk(data, isPreset); }
+VstInt32 TVSTEffectBase::getChunk(void** data, bool isPreset) { return ProgramStore().GetChunk(data, isPreset); }
 
 VstInt32 TVSTEffectBase::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-  return FProgramStore->SetChunk(data, byteSize, isPreset);
+  return ProgramStore().SetChunk(data, byteSize, isPreset);
 }
 
-void TVSTEffectBase::suspend() { EffectProcessor->DoClear(); }
-
 VstIntPtr TVSTEffectBase::vendorSpecific(VstInt32 index, VstIntPtr value, void*, float) {
-  return EffectProcessor->DoVendorCall(index, value);
+  return FCore->VendorCall(index, value);
 }
 
 void TVSTEffectBase::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-  DoProcess(inputs, outputs, false, sampleFrames);
+  FCore->Process(inputs, outputs, sampleFrames, false);
 }
 
 void TVSTEffectBase::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-  DoProcess(inputs, outputs, true, sampleFrames);
-}
-
-void TVSTEffectBase::DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames) {
-  // Audio thread: no allocation, no lock. A host passing no buffers gets nothing done; an
-  // empty block still goes through, so pending settings are taken.
-  if (!inputs || !outputs || sampleFrames < 0) return;
-  const int32_t inCount = ParamHost->InChannelCount();
-  const int32_t outCount = ParamHost->OutChannelCount();
-  TVSTEffectOnProcessRecord record;
-  for (int32_t i = 0; i < inCount; ++i) {
-    if (!inputs[i]) return;
-    record.Inputs[i] = inputs[i];
-  }
-  for (int32_t i = 0; i < outCount; ++i) {
-    if (!outputs[i]) return;
-    record.Outputs[i] = outputs[i];
-  }
-  record.SampleFrames = sampleFrames;
-  record.Replacing = replacing ? -1 : 0;
-
-  if (inCount == 1 && outCount == 1)
-    EffectProcessor->DoProcessM2M(&record);
-  else if (inCount == 1 && outCount == 2)
-    EffectProcessor->DoProcessS2Sm(&record);
-  else if (inCount == 2 && outCount == 2) {
-    if (record.Inputs[0] != record.Inputs[1])
-      EffectProcessor->DoProcessS2S(&record);
-    else
-      EffectProcessor->DoProcessS2Sm(&record);
-  }
+  FCore->Process(inputs, outputs, sampleFrames, true);
 }

@@ -1,28 +1,22 @@
-// TVSTEffectBase binds the VST 2 effect object to this plug-in's components: parameter access
-// goes to the parameter host, processing and state events to the processing component, editor
-// requests to TVSTEditorBase, which creates and owns the editor window.
+// The VST 2 format over the plug-in core: TVSTEffectBase is the effect object behind the record
+// (the dispatcher's requests, parameters, programs, chunks and processing go to the core, what
+// the core reports goes to the host's callback), TVSTEditorBase the editor hand-off, which
+// creates and owns the editor window.
 #pragma once
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "frame/DAudioEffectX.h"
 #include "common/EditorForm.h"
-#include "frame/ProgramStore.h"
+#include "core/PluginCore.h"
+#include "frame/DAudioEffectX.h"
 
 class TVSTDataModule;
-class TVSTParameterHost;
-class TVSTParameter;
-class TVSTEffect;
 
 // The editor object: answers the host's size, open, close and idle requests.
 class TVSTEditorBase : public AEffEditor {
  public:
-  TVSTEditorBase(AudioEffect* effect, TVSTEffect* effectProcessor, TVSTParameterHost* paramHost);
+  TVSTEditorBase(AudioEffect* effect, TPluginCore& core);
   ~TVSTEditorBase() override;
 
   VstInt32 getRect(ERect** rect) override;
@@ -34,29 +28,27 @@ class TVSTEditorBase : public AEffEditor {
   bool IsOpen() const { return Form != nullptr; }
 
  private:
-  // Tells the data module the window is going, then releases it.
+  // Tells the core the window is going, then releases it.
   void ReleaseForm();
 
-  TVSTParameterHost* ParamHost;
-  TVSTEffect* EffectProcessor;
+  TPluginCore& Core;
   std::unique_ptr<TEditorForm> Form;
   ERect EditorRect{};
 };
 
-class TVSTEffectBase : public AudioEffectX {
+class TVSTEffectBase : public AudioEffectX, private TCoreReports {
  public:
   // Takes the data module out of dataModule first, so that it is released exactly once
   // whatever happens later in construction.
-  TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule,
-                 TVSTParameterHost* paramHost, TVSTEffect* effectProcessor);
+  TVSTEffectBase(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule);
   ~TVSTEffectBase() override;
 
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 size) override;
   // Hosts that announce the stream with the combined request alone get it taken as both.
   void setBlockSizeAndSampleRate(VstInt32 size, float rate) override;
-  void setParameter(VstInt32 index, float value) override;
-  float getParameter(VstInt32 index) override;
+  void setParameter(VstInt32 index, float value) override { FCore->SetParameter(index, value); }
+  float getParameter(VstInt32 index) override { return FCore->Parameter(index); }
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void setProgram(VstInt32 program) override;
@@ -67,35 +59,25 @@ class TVSTEffectBase : public AudioEffectX {
   void getParameterName(VstInt32 index, char* text) override;
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
-  void suspend() override;
+  void suspend() override { FCore->Suspend(); }
   VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
 
-  // Sets a parameter as the host would and reports the change to the host (OnAutomate). A
-  // change the editor's Xchg or Reset makes is reported inside a gesture of its own.
-  void AutomateParameter(TVSTParameter& param, float value);
-
-  TVSTDataModule* DataModule() const { return FDataModule.get(); }
-  TProgramStore& ProgramStore() { return *FProgramStore; }
+  TPluginCore& Core() { return *FCore; }
+  TVSTDataModule* DataModule() const { return &FCore->DataModule(); }
+  TProgramStore& ProgramStore() { return FCore->Programs(); }
 
   // 'KREP' from "KREP"; shorter texts are padded with 'x'.
   static VstInt32 PackUniqueId(const std::string& uniqueId);
 
  private:
-  void InstallParamHostHandlers();
-  // Runs the load of one of the editor's program buttons on this thread, so that each
-  // parameter it changes reaches the host as a gesture of the user's.
-  void RunEditorLoad(const std::function<void()>& load);
-  void ApplyHostSettings();
-  void DoProcess(float** inputs, float** outputs, bool replacing, VstInt32 sampleFrames);
+  // What the core reports, as the host's callback hears it.
+  void EditBegan(int32_t index) override { beginEdit(index); }
+  void Changed(int32_t index, float normalized) override { callHost(audioMasterAutomate, index, 0, nullptr, normalized); }
+  void EditEnded(int32_t index) override { endEdit(index); }
 
-  // Declared first: destroyed last, after the program store.
-  std::unique_ptr<TVSTDataModule> FDataModule;
-  TVSTParameterHost* ParamHost;
-  TVSTEffect* EffectProcessor;
-  std::unique_ptr<TProgramStore> FProgramStore;
-  // The thread running an editor's program button; a host's load on another thread at the
-  // same time stays the host's, without gestures.
-  std::atomic<std::thread::id> FEditorLoadThread{};
+  void ApplyHostSettings();
+
+  std::unique_ptr<TPluginCore> FCore;
 };

@@ -18,6 +18,7 @@
 #include "common/TimeOfDay.h"
 #include "dsp/Ardentwerker.h"
 #include "effect/ProcessDriver.h"
+#include "tests/effect/EngineSettingByName.h"
 #include "params/VSTParameterHost.h"
 #include "tests/effect/ProcessDriverTestAccess.h"
 
@@ -64,13 +65,13 @@ TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
   const TArdentwerkerTestAccess engine = Inspect(Inspect(driver).Engine());
 
   const float gains[4] = {6.0f, -4.0f, 9.0f, 3.0f};
-  driver.SetEngineParam("Drive", 0, 9.0f);
-  driver.SetEngineParam("Out Gain", 0, -3.0f);
-  driver.SetEngineParam("Dry Gain", 0, -100.0f);
+  SetByName(driver, "Drive", 0, 9.0f);
+  SetByName(driver, "Out Gain", 0, -3.0f);
+  SetByName(driver, "Dry Gain", 0, -100.0f);
   for (int32_t band = 0; band < 4; ++band) {
     const std::string prefix = "EQ " + std::to_string(band + 1);
-    driver.SetEngineParam(prefix + " Gain", band, gains[band]);
-    driver.SetEngineParam(prefix + " Q", band, 1.0f);
+    SetByName(driver, prefix + " Gain", band, gains[band]);
+    SetByName(driver, prefix + " Q", band, 1.0f);
   }
   driver.SetFrFreq(2517.0);
   driver.SetFrGain(0.0);
@@ -106,7 +107,7 @@ TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
     for (int32_t band = 0; band < 4; ++band) {
       const double period = 40.0 + 23.0 * band;
       const double hz = 100.0 * std::pow(60.0, 0.5 + 0.5 * std::sin(2.0 * kPi * t / period + band));
-      driver.SetEngineParam("EQ " + std::to_string(band + 1) + " Freq", band, static_cast<float>(hz));
+      SetByName(driver, "EQ " + std::to_string(band + 1) + " Freq", band, static_cast<float>(hz));
     }
 
     const double level = InputLevel(t);

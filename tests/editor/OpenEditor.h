@@ -27,8 +27,7 @@ class OpenEditorTest : public ::testing::Test {
       window = dynamic_cast<TFormEditor*>(form.get());
       return form;
     };
-    TVSTParameterHost* paramHost = dataModule->ParamHost();
-    effect = new TVSTEffectBase(TTestHost::Callback, dataModule, paramHost, processor);
+    effect = new TVSTEffectBase(TTestHost::Callback, dataModule);
     record = effect->getAeffect();
   }
   void TearDown() override {

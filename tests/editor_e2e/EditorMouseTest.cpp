@@ -142,6 +142,8 @@ class EditorMouseTest : public PluginTest {
   }
   void TearDown() override {
     editor_.reset();
+    // The window's messages run on the host's thread (the test's), and so does every report.
+    if (plugin_) EXPECT_EQ(EditReportsOffThread(host_, plugin_->effect(), std::this_thread::get_id()), 0);
     PluginTest::TearDown();
   }
 

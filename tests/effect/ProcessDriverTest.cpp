@@ -11,6 +11,7 @@
 #include "dsp/SaturationModels.h"
 #include "effect/EffParams.h"
 #include "effect/ProcessDriver.h"
+#include "tests/effect/EngineSettingByName.h"
 #include "frame/PluginEntry.h"
 #include "frame/VSTWrapper.h"
 #include "tests/effect/ProcessDriverTestAccess.h"
@@ -223,11 +224,11 @@ TEST(ProcessDriverRunaway, HotInputWithEveryGainUpStaysFiniteAndComesBack) {
   for (int model = 0; model < 9; ++model) {
     TProcessDriver driver(44100, kBlock);
     driver.ApplyModel(model);
-    driver.SetEngineParam("Drive", 0, 36.0f);
-    driver.SetEngineParam("Dry Gain", 0, -100.0f);
-    driver.SetEngineParam("EQ 1 Freq", 0, 140.0f);
-    driver.SetEngineParam("EQ 1 Gain", 0, 36.0f);
-    driver.SetEngineParam("EQ 1 Q", 0, 25.0f);
+    SetByName(driver, "Drive", 0, 36.0f);
+    SetByName(driver, "Dry Gain", 0, -100.0f);
+    SetByName(driver, "EQ 1 Freq", 0, 140.0f);
+    SetByName(driver, "EQ 1 Gain", 0, 36.0f);
+    SetByName(driver, "EQ 1 Q", 0, 25.0f);
     driver.Restart();
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
     double tailSquares = 0.0;
@@ -327,19 +328,19 @@ TEST(ProcessDriverSwitch, ChangesOnSilenceMakeNoThumpAtAnyRate) {
   for (const int32_t rate : {44100, 96000, 192000}) {
     TProcessDriver driver(rate, 512);
     driver.ApplyModel(0);
-    driver.SetEngineParam("Drive", 0, 6.0f);
-    driver.SetEngineParam("Dry Gain", 0, -100.0f);
+    SetByName(driver, "Drive", 0, 6.0f);
+    SetByName(driver, "Dry Gain", 0, -100.0f);
     for (int32_t band = 0; band < 4; ++band) {
       const std::string prefix = "EQ " + std::to_string(band + 1);
-      driver.SetEngineParam(prefix + " Freq", band, 150.0f * (band + 1) * (band + 1));
-      driver.SetEngineParam(prefix + " Gain", band, band == 1 ? -4.0f : 5.0f);
-      driver.SetEngineParam(prefix + " Q", band, 1.5f);
+      SetByName(driver, prefix + " Freq", band, 150.0f * (band + 1) * (band + 1));
+      SetByName(driver, prefix + " Gain", band, band == 1 ? -4.0f : 5.0f);
+      SetByName(driver, prefix + " Q", band, 1.5f);
     }
     driver.Restart();
     std::vector<float> silence(512, 0.0f), outL(512), outR(512);
     const int blocksPerChange = rate / 512 / 4;  // 250 ms: the fade-out, the fade-in and more
     for (int change = -1; change <= ModelCount; ++change) {
-      if (change == 0) driver.SetEngineParam("Drive", 0, 12.0f);
+      if (change == 0) SetByName(driver, "Drive", 0, 12.0f);
       if (change > 0) driver.ApplyModel(change - 1);
       float peak = 0.0f;
       for (int block = 0; block < blocksPerChange; ++block)

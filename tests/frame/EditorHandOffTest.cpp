@@ -45,8 +45,7 @@ class EditorHandOffTest : public ::testing::Test {
       return std::make_unique<TFakeForm>(log);
     };
     processor->OnEditorClosed = [this](void*) { ++log.closedEvents; };
-    TVSTParameterHost* paramHost = dataModule->ParamHost();
-    effect = new TVSTEffectBase(TTestHost::Callback, dataModule, paramHost, processor);
+    effect = new TVSTEffectBase(TTestHost::Callback, dataModule);
     record = effect->getAeffect();
   }
   void TearDown() override {

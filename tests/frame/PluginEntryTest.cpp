@@ -33,9 +33,18 @@ AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TVSTDataModule>&
   throw EPluginError("construction failed");
 }
 
+// A data module that has lost its processing component.
+struct TWithoutProcessor : TVSTDataModule {
+  std::unique_ptr<TVSTDataModule> Inner;
+  TVSTParameterHost* ParamHost() override { return Inner->ParamHost(); }
+  TVSTEffect* EffectProcessor() override { return nullptr; }
+};
+
 AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
-  TVSTParameterHost* paramHost = dataModule->ParamHost();
-  return new TVSTEffectBase(audioMaster, dataModule, paramHost, nullptr);
+  auto without = std::make_unique<TWithoutProcessor>();
+  without->Inner = std::move(dataModule);
+  std::unique_ptr<TVSTDataModule> broken = std::move(without);
+  return new TVSTEffectBase(audioMaster, broken);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ProcessRoutingTest : public ::testing::Test {
     processor->OnProcessS2S = [this](TVSTEffect&, PVSTEffectOnProcessRecord r) { ++probe.stereo, probe.last = *r; };
     processor->OnProcessS2Sm = [this](TVSTEffect&, PVSTEffectOnProcessRecord r) { ++probe.mono, probe.last = *r; };
     processor->OnClear = [this](void*) { ++probe.clears; };
-    effect = std::make_unique<TVSTEffectBase>(TTestHost::Callback, dataModule, paramHost, processor);
+    effect = std::make_unique<TVSTEffectBase>(TTestHost::Callback, dataModule);
   }
 
   TTestHost host;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include "frame/DAEffectX.h"
 #include "host/HostCallback.h"
@@ -21,6 +22,14 @@ inline std::string GestureText(const host::HostCallback& host, const AEffect* ef
     last = token;
   }
   return text;
+}
+
+// How many of the effect's gesture calls (automate, begin, end) came on another thread than the
+// host's UI thread: a host's toolkit, its undo and touch state are that thread's alone.
+inline int EditReportsOffThread(const host::HostCallback& host, const AEffect* effect, std::thread::id uiThread) {
+  int off = 0;
+  for (const host::HostCall& call : host.gestures(effect)) off += call.thread != uiThread;
+  return off;
 }
 
 }  // namespace kestrum::suite

@@ -148,9 +148,7 @@ class EditorX11Test : public PluginTest {
 
   // Every edit report (automate, begin, end) since the calls were last cleared came on thread.
   void ExpectEditReportsOn(std::thread::id thread) const {
-    for (const host::HostCall& call : host_.gestures(plugin_->effect())) {
-      EXPECT_EQ(call.thread, thread) << "an edit report (opcode " << call.opcode << ") came on another thread";
-    }
+    EXPECT_EQ(EditReportsOffThread(host_, plugin_->effect(), thread), 0) << "edit reports on another thread";
   }
   static int ThreadCount() {
     int count = 0;
@@ -270,7 +268,7 @@ TEST_F(EditorX11Test, TheHostsIdleCallsDriveTheEditorAndAFallbackOnlyWhileThereA
     EXPECT_EQ(Gestures(), "B0 A0 E0");
   };
   wheelNotch();
-  for (const host::HostCall& call : host_.gestures(plugin_->effect())) EXPECT_NE(call.thread, std::this_thread::get_id());
+  EXPECT_EQ(EditReportsOffThread(host_, plugin_->effect(), std::this_thread::get_id()), 3) << "the fallback's";
 
   editor_->SetIdleHz(EditorHostWindow::kDefaultIdleHz);
   editor_->Pump(1500);

@@ -1,10 +1,10 @@
-#include "frame/ProgramStore.h"
+#include "core/ProgramStore.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/LittleEndian.h"
-#include "frame/HostText.h"
+#include "common/HostText.h"
 #include "common/PluginError.h"
 #include "params/VSTParameterHost.h"
 
