@@ -6,6 +6,7 @@
 #undef PostMessage  // TForm has its own
 
 #include <mutex>
+#include <vector>
 
 #include "common/PluginError.h"
 #include "common/StackAlign.h"
@@ -84,7 +85,7 @@ class TFormBackendWin32 : public TFormBackend {
   ~TFormBackendWin32() override {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
-    // Destroying the window ends its timers.
+    for (uint32_t id = 0; id < FRunningTimers.size(); ++id) StopTimer(id);
     // The host may have destroyed its window, and ours with it, already.
     if (DestroyWindow(FWindow) || !IsWindow(FWindow)) TSystemObjectCount::Deleted(TSystemObjectKind::Window);
     ReleaseClass();
@@ -105,8 +106,16 @@ class TFormBackendWin32 : public TFormBackend {
   void StartTimer(uint32_t id, uint32_t milliseconds) override {
     if (!SetTimer(FWindow, SystemTimerId(id), milliseconds, nullptr))
       throw EPluginError("The editor's window cannot start its timer.");
+    if (id >= FRunningTimers.size()) FRunningTimers.resize(id + 1, false);
+    if (!FRunningTimers[id]) TSystemObjectCount::Made(TSystemObjectKind::Timer);
+    FRunningTimers[id] = true;
   }
-  void StopTimer(uint32_t id) override { KillTimer(FWindow, SystemTimerId(id)); }
+  void StopTimer(uint32_t id) override {
+    if (id >= FRunningTimers.size() || !FRunningTimers[id]) return;
+    KillTimer(FWindow, SystemTimerId(id));
+    FRunningTimers[id] = false;
+    TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
+  }
   bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
     return PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
   }
@@ -152,6 +161,7 @@ class TFormBackendWin32 : public TFormBackend {
 
  private:
   HWND FWindow = nullptr;
+  std::vector<bool> FRunningTimers;  // by the view's timer id
   bool FPassingKey = false;  // a key is on its way to the host (window's thread)
 };
 

@@ -234,7 +234,8 @@ TEST_F(EditorLifetimeTest, EffectClosedUnderAHeldModelPopupLeavesNothing) {
   Reopen(editor, *plugin);
   editor.Press(kModelSelector);
   editor.Pump(100);
-  const bool popupOpen = TCounts::Now()[TSystemObjectKind::Timer] == baseline[TSystemObjectKind::Timer] + 1;
+  // The window's heartbeat and the open list's scrolling timer.
+  const bool popupOpen = TCounts::Now()[TSystemObjectKind::Timer] == baseline[TSystemObjectKind::Timer] + 2;
   if (popupOpen) {
     EXPECT_EQ(plugin->close(), 1);
   }
