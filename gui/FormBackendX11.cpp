@@ -606,6 +606,7 @@ void TFormBackendX11::RunFallback() {
     if (!registered) {
       TRunningEditors::Add(this);  // from now on it paints: stopped before the library's statics go
       registered = true;
+      Complain("the host sends no effEditIdle; the editor runs on a thread of its own until it does.");
     }
     {
       std::lock_guard<std::mutex> turn(FTurnMutex);

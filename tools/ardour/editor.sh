@@ -251,6 +251,13 @@ elif ((ok && !moved_pointer)) && [[ $redrawn != 0 ]]; then
 else
     say FAIL "editor drag" "a $pixels-pixel drag up on Drive: Ardour saved Drive $after (was $before, moved $moved, expected $want); pointer at$held, pressed at $cx,$cy; readout pixels changed: $redrawn ($(shot drag))"
 fi
+# Ardour's idle calls drive the editor on its GUI thread: the fallback thread, which says so
+# when it takes over, never ran.
+if grep -q "sends no effEditIdle" "$log"; then
+    say FAIL "editor thread" "Ardour sent no effEditIdle: our editor ran on a thread of its own ($log)"
+else
+    say PASS "editor thread" "Ardour's effEditIdle calls drove our editor (its fallback thread never took over)"
+fi
 
 # Quitting with the editor open, as a user does: Ardour closes it and unloads the plug-in.
 quit_at=$(date +%s.%N)
