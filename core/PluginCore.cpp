@@ -24,9 +24,7 @@ TPluginCore::TPluginCore(std::unique_ptr<TVSTDataModule>& dataModule, TCoreRepor
       FParamHost(Require(RequireDataModule(FDataModule).ParamHost(), "the data module has no parameter host")),
       FProcessor(Require(FDataModule->EffectProcessor(), "the data module has no processing component")),
       FReports(reports) {
-  FParamHost.OnAutomate = [this](TVSTParameter& param, float value) { Automate(param, value); };
-  FParamHost.OnBeginEdit = [this](TVSTParameter& param) { FReports.EditBegan(param.Index()); };
-  FParamHost.OnEndEdit = [this](TVSTParameter& param) { FReports.EditEnded(param.Index()); };
+  FParamHost.SetEdits(this);
   FParamHost.OnReset = [this] { RunEditorLoad([this] { FPrograms->ResetProgram(); }); };
   FParamHost.OnCopy = [this] { FPrograms->CopyToSpare(); };
   FParamHost.OnExchange = [this] { RunEditorLoad([this] { FPrograms->ExchangeWithSpare(); }); };
@@ -38,9 +36,7 @@ TPluginCore::~TPluginCore() {
   // A gesture the window left open (closed mid-drag) still ends while the host is listening.
   FParamHost.EndOpenEdits();
   FPrograms.reset();
-  FParamHost.OnAutomate = nullptr;
-  FParamHost.OnBeginEdit = nullptr;
-  FParamHost.OnEndEdit = nullptr;
+  FParamHost.SetEdits(nullptr);
   FParamHost.OnReset = nullptr;
   FParamHost.OnCopy = nullptr;
   FParamHost.OnExchange = nullptr;

@@ -30,7 +30,7 @@ class TCoreReports {
   ~TCoreReports() = default;
 };
 
-class TPluginCore {
+class TPluginCore : private TParameterEdits {
  public:
   // Takes the data module out of dataModule first, so that it is released exactly once whatever
   // happens later in construction. Raises EPluginError for a data module without parameter
@@ -84,7 +84,10 @@ class TPluginCore {
  private:
   // A parameter change of the editor's or a program load's: set, then reported. A change that
   // the editor's Xchg or Reset makes is reported inside a gesture of its own.
-  void Automate(TVSTParameter& param, float value);
+  void Automate(TVSTParameter& param, float value) override;
+  // The user's gestures in the editor, passed on.
+  void BeginEdit(TVSTParameter& param) override { FReports.EditBegan(param.Index()); }
+  void EndEdit(TVSTParameter& param) override { FReports.EditEnded(param.Index()); }
   // Runs the load of one of the editor's program buttons on this thread, so that each
   // parameter it changes reaches the host as a gesture of the user's.
   void RunEditorLoad(const std::function<void()>& load);

@@ -1,6 +1,7 @@
 #include "effect/EffParams.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,10 +187,28 @@ void TEffParameters::LoadParameters() {
     param.SetMinValue(design.MinValue);
     param.SetDefValue(design.DefValue);
     param.SetCurValue(design.DefValue);
-    param.SetOnGetStrValue([this, handler = design.OnGetStrValue](TVSTParameter& p) { return (this->*handler)(p); });
-    param.SetOnGetRealValue([this, handler = design.OnGetRealValue](TVSTParameter& p) { return (this->*handler)(p); });
-    param.OnParamChange = [this, handler = design.OnParamChange](TVSTParameter& p) { (this->*handler)(p); };
   }
+  FParamHost->SetLaws(this);
+}
+
+// Parameter i's laws are row i of the design table: its handlers, called directly.
+static const TParameterDesign* DesignOf(const TVSTParameter& param) {
+  const int32_t index = param.Index();
+  return index >= 0 && index < static_cast<int32_t>(std::size(kParameters)) ? &kParameters[index] : nullptr;
+}
+
+double TEffParameters::RealValue(TVSTParameter& param) {
+  const TParameterDesign* design = DesignOf(param);
+  return design ? (this->*design->OnGetRealValue)(param) : 0.0;
+}
+
+TParamText TEffParameters::Text(TVSTParameter& param) {
+  const TParameterDesign* design = DesignOf(param);
+  return design ? (this->*design->OnGetStrValue)(param) : TParamText();
+}
+
+void TEffParameters::Changed(TVSTParameter& param) {
+  if (const TParameterDesign* design = DesignOf(param)) (this->*design->OnParamChange)(param);
 }
 
 double TEffParameters::ParamHostParameters0GetRealValue(TVSTParameter& param) {

@@ -15,7 +15,7 @@
 class TProcessDriver;
 class TEditorWindow;
 
-class TEffParameters : public TVSTDataModule {
+class TEffParameters : public TVSTDataModule, private TParameterLaws {
  public:
   // Loads the stored design: host settings and parameters into ParamHost, event bindings into
   // EffectProcessor; then EffectProcessor builds the processing state (OnCreate).
@@ -36,6 +36,11 @@ class TEffParameters : public TVSTDataModule {
   int32_t ModelIndex() const { return ChunkData[kModelIndexWord].load(std::memory_order_acquire); }
 
  private:
+  // The parameters' laws: each parameter's row of the design table.
+  double RealValue(TVSTParameter& param) override;
+  TParamText Text(TVSTParameter& param) override;
+  void Changed(TVSTParameter& param) override;
+
   void LoadHostSettings();
   void LoadParameters();
   void BindEffectProcessor();

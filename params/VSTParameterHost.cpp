@@ -82,7 +82,8 @@ void TVSTParameter::ApplyCurValue(int32_t value) {
   FNormalizedValue.store(NormalizedOf(value), std::memory_order_release);
   RecomputeRealValue();
   RecomputeStrValue();
-  if (ChangeEventsEnabled() && OnParamChange) OnParamChange(*this);
+  if (ChangeEventsEnabled())
+    if (TParameterLaws* laws = Laws()) laws->Changed(*this);
   FNotifyHost.Notify(gneParamChanged, Index());
 }
 
@@ -108,22 +109,20 @@ void TVSTParameter::SetDefValue(int32_t value) {
   FDefValue.store(std::clamp(value, MinValue(), MaxValue()), std::memory_order_relaxed);
 }
 
-void TVSTParameter::SetOnGetStrValue(TVSTParamOnGetStrValue handler) {
-  FOnGetStrValue = std::move(handler);
-  RecomputeStrValue();
-}
-
-void TVSTParameter::SetOnGetRealValue(TVSTParamOnGetRealValue handler) {
-  FOnGetRealValue = std::move(handler);
+void TVSTParameter::Recompute() {
   RecomputeRealValue();
   RecomputeStrValue();
 }
 
 void TVSTParameter::RecomputeRealValue() {
-  FRealValue.store(FOnGetRealValue ? FOnGetRealValue(*this) : 0.0, std::memory_order_release);
+  TParameterLaws* laws = Laws();
+  FRealValue.store(laws ? laws->RealValue(*this) : 0.0, std::memory_order_release);
 }
 
-void TVSTParameter::RecomputeStrValue() { FStrValue.Store(FOnGetStrValue ? FOnGetStrValue(*this) : TParamText()); }
+void TVSTParameter::RecomputeStrValue() {
+  TParameterLaws* laws = Laws();
+  FStrValue.Store(laws ? laws->Text(*this) : TParamText());
+}
 
 int32_t TVSTParameter::ValueOfNormalized(float value) const {
   if (value > 1.0f) value = 1.0f;
@@ -143,17 +142,22 @@ double TVSTParameter::GetDefNormalizedValue() const {
 
 TVSTParameterHost* TVSTParameter::OwningHost() const { return FCollection ? FCollection->Owner() : nullptr; }
 
-TVSTParameterHost* TVSTParameter::AutomatingHost() const {
+TParameterLaws* TVSTParameter::Laws() const {
   TVSTParameterHost* host = OwningHost();
-  return host && host->OnAutomate ? host : nullptr;
+  return host ? host->Laws() : nullptr;
+}
+
+TParameterEdits* TVSTParameter::Edits() const {
+  TVSTParameterHost* host = OwningHost();
+  return host ? host->Edits() : nullptr;
 }
 
 void TVSTParameter::RequestValue(int32_t value) {
-  TVSTParameterHost* host = AutomatingHost();
-  if (!host) return;
+  TParameterEdits* edits = Edits();
+  if (!edits) return;
   value = std::clamp(value, MinValue(), MaxValue());
   if (value == CurValue()) return;
-  host->OnAutomate(*this, NormalizedOf(value));
+  edits->Automate(*this, NormalizedOf(value));
 }
 
 // Compared in the parameter's own steps: a value between two steps (a chunk we did not write)
@@ -162,14 +166,12 @@ void TVSTParameter::RequestNormalizedValue(float value) { RequestValue(ValueOfNo
 
 void TVSTParameter::BeginEdit() {
   if (FOpenEdits++ > 0) return;
-  TVSTParameterHost* host = OwningHost();
-  if (host && host->OnBeginEdit) host->OnBeginEdit(*this);
+  if (TParameterEdits* edits = Edits()) edits->BeginEdit(*this);
 }
 
 void TVSTParameter::EndEdit() {
   if (FOpenEdits == 0 || --FOpenEdits > 0) return;
-  TVSTParameterHost* host = OwningHost();
-  if (host && host->OnEndEdit) host->OnEndEdit(*this);
+  if (TParameterEdits* edits = Edits()) edits->EndEdit(*this);
 }
 
 void TVSTParameter::EditValue(int32_t value) {
@@ -251,8 +253,13 @@ void TVSTParameterHost::ActivateParameters() {
   for (int32_t i = 0; i < Parameters.Count(); ++i) {
     TVSTParameter& param = Parameters[i];
     param.SetChangeEventsEnabled(true);
-    if (param.OnParamChange) param.OnParamChange(param);
+    if (TParameterLaws* laws = Laws()) laws->Changed(param);
   }
+}
+
+void TVSTParameterHost::SetLaws(TParameterLaws* laws) {
+  FLaws.store(laws, std::memory_order_release);
+  for (int32_t i = 0; i < Parameters.Count(); ++i) Parameters[i].Recompute();
 }
 
 void TVSTParameterHost::EndOpenEdits() {

@@ -23,16 +23,36 @@ class TVSTParameters;
 class TVSTParameterHost;
 class TVSTEffect;
 
-using TVSTParamOnGetStrValue = std::function<TParamText(TVSTParameter& param)>;
-using TVSTParamOnGetRealValue = std::function<double(TVSTParameter& param)>;
-using TVSTOnParamChange = std::function<void(TVSTParameter& param)>;
-using TVSTOnAutomate = std::function<void(TVSTParameter& param, float value)>;
-using TVSTOnEdit = std::function<void(TVSTParameter& param)>;
 using TVSTOnGetChunk = std::function<void(void* data)>;
 using TVSTOnSetChunk = std::function<void(const void* data)>;
 using TVSTOnGetChunkSize = std::function<int32_t()>;
 using TVSTOnGetDefaultBank = std::function<const void*()>;
 using TNotifyEvent = std::function<void(void* sender)>;
+
+// What gives the parameters of a host their meaning (the data module): the real value and the
+// display text of a parameter's integer, and what a change does (sets the engine). Called on the
+// thread of the change, which may be the audio thread: no allocation, no wait.
+class TParameterLaws {
+ public:
+  virtual double RealValue(TVSTParameter& param) = 0;
+  virtual TParamText Text(TVSTParameter& param) = 0;
+  virtual void Changed(TVSTParameter& param) = 0;
+
+ protected:
+  ~TParameterLaws() = default;
+};
+
+// What the plug-in does with the editor's and the program loads' requests (the plug-in core):
+// sets a value and reports it to the host, and passes the user's gestures on.
+class TParameterEdits {
+ public:
+  virtual void Automate(TVSTParameter& param, float value) = 0;
+  virtual void BeginEdit(TVSTParameter& param) = 0;
+  virtual void EndEdit(TVSTParameter& param) = 0;
+
+ protected:
+  ~TParameterEdits() = default;
+};
 
 // A text written by one thread at a time and read by any, without locks: readers retry while
 // a write is under way.
@@ -80,11 +100,11 @@ class TVSTParameter {
   void SetMaxValue(int32_t value);
   void SetCurValue(int32_t value);
   void SetDefValue(int32_t value);
-  void SetOnGetStrValue(TVSTParamOnGetStrValue handler);
-  void SetOnGetRealValue(TVSTParamOnGetRealValue handler);
+  // The host's laws changed: the real value and text are computed again.
+  void Recompute();
 
   int32_t Tag = 0;
-  TVSTOnParamChange OnParamChange;
+  // Whether a change reaches the laws' Changed (off until the host activates its parameters).
   bool ChangeEventsEnabled() const { return FChangeEventsEnabled.load(std::memory_order_acquire); }
   void SetChangeEventsEnabled(bool enabled) { FChangeEventsEnabled.store(enabled, std::memory_order_release); }
 
@@ -92,15 +112,15 @@ class TVSTParameter {
   // nearest integer of the range (ties to even).
   void SetNormalizedValue(float value);
   double GetDefNormalizedValue() const;
-  // The editor's way in: asks the plug-in object (OnAutomate) to set and report the value.
+  // The editor's way in: asks the plug-in (the host's edits) to set and report the value.
   void RequestValue(int32_t value);
   // The program store's way in: the same for a normalised value.
   void RequestNormalizedValue(float value);
 
   // The user's gestures on this parameter in the editor (a drag, a wheel burst, a button's
   // load), so that hosts can record touch automation and undo each as one step. Gestures may
-  // overlap (a wheel burst still open when Xchg loads): the host hears OnBeginEdit when the
-  // first opens and OnEndEdit when the last closes. An end without a begin is ignored.
+  // overlap (a wheel burst still open when Xchg loads): the host hears the begin when the
+  // first opens and the end when the last closes. An end without a begin is ignored.
   // Window's thread.
   void BeginEdit();
   void EndEdit();
@@ -114,8 +134,9 @@ class TVSTParameter {
   void ApplyCurValue(int32_t value);
   void RecomputeRealValue();
   void RecomputeStrValue();
-  TVSTParameterHost* AutomatingHost() const;
   TVSTParameterHost* OwningHost() const;
+  TParameterLaws* Laws() const;
+  TParameterEdits* Edits() const;
 
   TVSTParameters* FCollection;
   const int32_t FIndex;
@@ -129,8 +150,6 @@ class TVSTParameter {
   std::atomic<float> FNormalizedValue{0.0f};
   TSharedParamText FStrValue;
   std::atomic<double> FRealValue{0.0};
-  TVSTParamOnGetStrValue FOnGetStrValue;
-  TVSTParamOnGetRealValue FOnGetRealValue;
   std::atomic<bool> FChangeEventsEnabled{false};
   static constexpr int64_t kNoPendingValue = INT64_MIN;
   std::atomic<int64_t> FPendingValue{kNoPendingValue};  // a value waiting for the writer at work
@@ -203,10 +222,13 @@ class TVSTParameterHost {
   bool ProgramsAreChunks = false;
   int32_t ChunkParameterCount = 0;
 
-  TVSTOnAutomate OnAutomate;
-  // Assigned by the plug-in object: the editor's gestures, passed on to the host.
-  TVSTOnEdit OnBeginEdit;
-  TVSTOnEdit OnEndEdit;
+  // The parameters' laws (the data module, set before the parameters are used) and the
+  // plug-in's handling of requests and gestures (the core, while it lives). Null: a parameter
+  // has real value 0 and an empty text, and requests are dropped.
+  TParameterLaws* Laws() const { return FLaws.load(std::memory_order_acquire); }
+  void SetLaws(TParameterLaws* laws);
+  TParameterEdits* Edits() const { return FEdits.load(std::memory_order_acquire); }
+  void SetEdits(TParameterEdits* edits) { FEdits.store(edits, std::memory_order_release); }
   TVSTOnGetChunk OnGetChunk;
   TVSTOnGetChunk OnGetDefaultChunk;
   TVSTOnSetChunk OnSetChunk;
@@ -240,6 +262,8 @@ class TVSTParameterHost {
   // Declared after Parameters, so it is destroyed first: listeners hear gneDisposing from the
   // host before the parameters go.
   TGraphicNotifyHost FNotifyHost{this};
+  std::atomic<TParameterLaws*> FLaws{nullptr};
+  std::atomic<TParameterEdits*> FEdits{nullptr};
   std::atomic<int32_t> FInChannelCount{2};
   std::atomic<int32_t> FOutChannelCount{2};
   int32_t FProgramCount = 1;

@@ -1,5 +1,6 @@
-// A real parameter host for the control tests: parameters spanning 0..1000000 whose
-// OnAutomate sets the value, as the plug-in object does, and a proxy with sources bound to them.
+// A real parameter host for the control tests: parameters spanning 0..1000000 showing their
+// integer, whose requests set the value as the plug-in does, and a proxy with sources bound to
+// them.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "gui/VSTParameterSource.h"
 #include "params/VSTParameterHost.h"
+#include "tests/support/LambdaParameterHandlers.h"
 
 struct TBoundParams {
   explicit TBoundParams(std::vector<std::string> names) {
@@ -15,12 +17,14 @@ struct TBoundParams {
       TVSTParameter& param = host->Parameters.Add();
       param.SetName(name);
       param.SetMaxValue(1000000);
-      param.SetOnGetStrValue([](TVSTParameter& p) { return TParamText::From(std::to_string(p.CurValue()).c_str()); });
     }
-    host->OnAutomate = [](TVSTParameter& param, float value) {
+    laws.TextOf = [](TVSTParameter& p) { return TParamText::From(std::to_string(p.CurValue()).c_str()); };
+    host->SetLaws(&laws);
+    edits.Request = [](TVSTParameter& param, float value) {
       ++Requests;
       param.SetNormalizedValue(value);
     };
+    host->SetEdits(&edits);
     proxy.SetHost(host.get());
   }
   TVSTParameter& Param(const std::string& name) { return *host->Parameters.ParamByName(name); }
@@ -32,7 +36,9 @@ struct TBoundParams {
     return *sources.back();
   }
 
-  inline static int Requests = 0;  // OnAutomate calls of every host made here
+  inline static int Requests = 0;  // requests to every host made here
+  TLambdaLaws laws;
+  TLambdaEdits edits;
   std::unique_ptr<TVSTParameterHost> host = std::make_unique<TVSTParameterHost>();
   TVSTParameterHostProxy proxy;
   std::vector<std::unique_ptr<TVSTParameterSource>> sources;

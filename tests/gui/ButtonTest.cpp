@@ -13,6 +13,7 @@
 #include "gui/GraphicCanvas.h"
 #include "gui/VSTParameterSource.h"
 #include "params/VSTParameterHost.h"
+#include "tests/support/LambdaParameterHandlers.h"
 #include "tests/gui/Pixels.h"
 
 namespace {
@@ -169,10 +170,12 @@ TEST_F(ButtonTest, BoundButtonShowsWhatItsParameterHolds) {
   model.SetMaxValue(3);
   std::vector<float> requests;
   bool accept = true;
-  host.OnAutomate = [&](TVSTParameter& param, float value) {
+  TLambdaEdits edits;
+  edits.Request = [&](TVSTParameter& param, float value) {
     requests.push_back(value);
     if (accept) param.SetNormalizedValue(value);
   };
+  host.SetEdits(&edits);
   TVSTParameterHostProxy proxy;
   proxy.SetHost(&host);
   auto source = std::make_unique<TVSTParameterSource>();

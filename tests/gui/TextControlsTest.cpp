@@ -37,7 +37,8 @@ TEST(TextControls, ValueTextShowsTextAndUnitAndRepaintsOnChangesLabelOnlyOnNewCa
   canvas.SetBounds(0, 0, 200, 100);
   TBoundParams params({"Dry Gain"});
   TVSTParameter& dry = params.Param("Dry Gain");
-  dry.SetOnGetStrValue([](TVSTParameter& p) { return TParamText::From(p.CurValue() == 0 ? "Off" : "On"); });
+  params.laws.TextOf = [](TVSTParameter& p) { return TParamText::From(p.CurValue() == 0 ? "Off" : "On"); };
+  dry.Recompute();
   dry.SetDisplayLabel("dB");
   TGraphicText text(&form);
   TGraphicLabel label(&form);
@@ -65,7 +66,8 @@ TEST(TextControls, ValueTextShowsTextAndUnitAndRepaintsOnChangesLabelOnlyOnNewCa
 TEST(TextControls, CentredTextIsPlacedAsEachControlRoundsAndClippedAtTheBorder) {
   TForm form(nullptr, 100, 100);
   TBoundParams params({"Dry Gain"});
-  params.Param("Dry Gain").SetOnGetStrValue([](TVSTParameter&) { return TParamText::From("Off"); });
+  params.laws.TextOf = [](TVSTParameter&) { return TParamText::From("Off"); };
+  params.Param("Dry Gain").Recompute();
   params.Param("Dry Gain").SetDisplayLabel("dB");
   TGraphicText text(&form);
   text.SetBounds(0, 0, 30, 22);

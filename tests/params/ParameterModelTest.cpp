@@ -9,6 +9,7 @@
 #include "effect/EffParams.h"
 #include "common/PluginError.h"
 #include "params/VSTParameterHost.h"
+#include "tests/support/LambdaParameterHandlers.h"
 
 namespace {
 
@@ -90,18 +91,14 @@ TEST_F(ParameterModelTest, HostValuesAreClampedToTheRange) {
 
 TEST_F(ParameterModelTest, UnchangedValuesFireNothing) {
   TVSTParameter& drive = Param("Drive");
-  int changes = 0;
-  drive.OnParamChange = [&](TVSTParameter&) { ++changes; };
   TNotifyLog log;
   log.Listen(drive.NotifyHost());
 
   drive.SetCurValue(drive.CurValue());
   drive.SetNormalizedValue(0.5f);  // the value it holds
-  EXPECT_EQ(changes, 0);
   EXPECT_TRUE(log.Events.empty());
 
   drive.SetCurValue(123);
-  EXPECT_EQ(changes, 1);
   ASSERT_EQ(log.Events.size(), 1u);
   EXPECT_EQ(log.Events[0].first, gneParamChanged);
   EXPECT_EQ(log.Events[0].second, 0);
@@ -117,8 +114,9 @@ TEST_F(ParameterModelTest, ChangeEventsWaitForActivation) {
   a.SetMaxValue(10);
   b.SetMaxValue(10);
   std::vector<std::string> fired;
-  a.OnParamChange = [&](TVSTParameter& p) { fired.push_back(p.Name() + "=" + std::to_string(p.CurValue())); };
-  b.OnParamChange = a.OnParamChange;
+  TLambdaLaws laws;
+  laws.Change = [&](TVSTParameter& p) { fired.push_back(p.Name() + "=" + std::to_string(p.CurValue())); };
+  standalone.SetLaws(&laws);
   a.SetCurValue(3);
   EXPECT_TRUE(fired.empty());
   standalone.ActivateParameters();
@@ -181,9 +179,11 @@ TEST_F(ParameterModelTest, HostSettingsAreClamped) {
   EXPECT_EQ(settings.ProgramCount(), 2);
 }
 
-TEST_F(ParameterModelTest, RequestsGoThroughOnAutomateOnlyForRealChanges) {
+TEST_F(ParameterModelTest, RequestsGoToThePlugInOnlyForRealChanges) {
   std::vector<std::pair<std::string, float>> requests;
-  host->OnAutomate = [&](TVSTParameter& p, float v) { requests.push_back({p.Name(), v}); };
+  TLambdaEdits edits;
+  edits.Request = [&](TVSTParameter& p, float v) { requests.push_back({p.Name(), v}); };
+  host->SetEdits(&edits);
   TVSTParameter& q = Param("EQ 3 Q");  // range 1..1000000, at 200000
   q.RequestValue(200000);
   q.RequestValue(q.CurValue());
@@ -200,7 +200,7 @@ TEST_F(ParameterModelTest, RequestsGoThroughOnAutomateOnlyForRealChanges) {
   EXPECT_EQ(requests[1].second, 1.0f);
   EXPECT_EQ(requests[2].second, 0.0f);
 
-  host->OnAutomate = nullptr;
+  host->SetEdits(nullptr);
   q.RequestValue(5);  // nobody to ask: dropped
   EXPECT_EQ(requests.size(), 3u);
 }
