@@ -1,6 +1,7 @@
 #include "gui/Form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/PluginError.h"
 #include "gui/FormBackend.h"
@@ -15,7 +16,9 @@ TForm::~TForm() {
   StopEvents();
   if (FBackend) FBackend->StopTimer(kHeartbeatTimer);
   // Controls that outlive their form must not reach back into it.
-  for (TControl* control : FControls) control->FParent = nullptr;
+  const std::vector<TControl*> orphans = std::move(FControls);
+  FControls.clear();
+  for (TControl* control : orphans) control->ParentGone(*this);
   FBackend.reset();
 }
 
@@ -24,6 +27,20 @@ bool TForm::HasHandle() const { return FBackend != nullptr; }
 int32_t TForm::Width() const { return FWidth; }
 int32_t TForm::Height() const { return FHeight; }
 void* TForm::Handle() const { return FBackend ? FBackend->Handle() : nullptr; }
+
+void TForm::Adopt(TControl& control) {
+  if (control.Parent() == this && !Holds(control)) FControls.push_back(&control);
+}
+
+void TForm::Forget(TControl& control) {
+  if (FCaptured == &control) ReleaseCapture();
+  StopTimer(&control);
+  FControls.erase(std::remove(FControls.begin(), FControls.end(), &control), FControls.end());
+}
+
+bool TForm::Holds(const TControl& control) const {
+  return std::find(FControls.begin(), FControls.end(), &control) != FControls.end();
+}
 
 void TForm::InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (FBackend && left < right && top < bottom) FBackend->Invalidate(left, top, right, bottom);
@@ -122,17 +139,11 @@ TControl* TForm::ControlAt(int32_t x, int32_t y) const {
 
 TControl* TForm::MouseTarget(int32_t x, int32_t y) const { return FCaptured ? FCaptured : ControlAt(x, y); }
 
-void TForm::Forget(TControl* control) {
-  if (FCaptured == control) ReleaseCapture();
-  StopTimer(control);
-  FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
-}
-
 void TFormEvents::Paint(TForm& form, TSysDeviceContext dc) {
   // A control may add or remove controls while it paints; walk by index over a stable copy.
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls) {
-    if (std::find(form.FControls.begin(), form.FControls.end(), control) == form.FControls.end()) continue;
+    if (!form.Holds(*control)) continue;
     if (!control->Visible() || control->Width() <= 0 || control->Height() <= 0) continue;
     if (!form.FBackend->BeginClip(dc, control->Left(), control->Top(), control->Left() + control->Width(),
                                   control->Top() + control->Height()))
@@ -200,7 +211,6 @@ void TFormEvents::Heartbeat(TForm& form) {
   if (!form.FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls)
-    if (std::find(form.FControls.begin(), form.FControls.end(), control) != form.FControls.end())
-      control->DeferredWork();
+    if (form.Holds(*control)) control->DeferredWork();
   if (form.OnDeferredWork) form.OnDeferredWork();
 }

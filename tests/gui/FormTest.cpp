@@ -206,6 +206,12 @@ TEST_F(FormTest, CursorServicesAndAFormThatGoesFirst) {
   early.reset();
   EXPECT_EQ(orphan.Parent(), nullptr);
   orphan.Repaint();
+  // A form adopts only its own controls, once; only a form that no longer holds one lets it go.
+  form.Adopt(orphan);
+  form.Adopt(below);
+  below.ParentGone(form);
+  EXPECT_EQ(form.Controls(), (std::vector<TControl*>{&below, &above}));
+  EXPECT_EQ(below.Parent(), &form);
 }
 
 }  // namespace
