@@ -55,7 +55,7 @@ void TControl::SetEnabled(bool enabled) {
 void TControl::SetOpaque(bool opaque) { FOpaque = opaque; }
 
 void TControl::Invalidate() {
-  if (FParent) FParent->InvalidateRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
+  if (FParent) FParent->InvalidateRect(BoundsRect());
 }
 
 void TControl::Repaint() {

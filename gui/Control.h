@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "gui/LinearBitmap.h"
+#include "gui/Rect.h"
 
-struct TPoint { int32_t X = 0, Y = 0; };
 constexpr int32_t kWheelNotch = 120;  // wheel delta of one notch
 enum class TMouseButton { Left, Right, Middle };
 struct TShiftState { bool Shift = false, Alt = false, Ctrl = false, Left = false, Right = false,
@@ -21,6 +21,7 @@ class TControl {
   TControl& operator=(const TControl&) = delete;
   TForm* Parent() const;
   int32_t Left() const; int32_t Top() const; int32_t Width() const; int32_t Height() const;
+  TRect BoundsRect() const { return TRect::OfSize(FLeft, FTop, FWidth, FHeight); }
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);  // unchanged: nothing
   bool Visible() const;  void SetVisible(bool visible);
   bool Enabled() const;  void SetEnabled(bool enabled);

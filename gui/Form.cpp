@@ -42,8 +42,8 @@ bool TForm::Holds(const TControl& control) const {
   return std::find(FControls.begin(), FControls.end(), &control) != FControls.end();
 }
 
-void TForm::InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (FBackend && left < right && top < bottom) FBackend->Invalidate(left, top, right, bottom);
+void TForm::InvalidateRect(const TRect& rect) {
+  if (FBackend && !rect.Empty()) FBackend->Invalidate(rect);
 }
 
 void TForm::Update() {
@@ -130,9 +130,7 @@ TPoint TForm::ScreenToClient(TPoint screen) const {
 TControl* TForm::ControlAt(int32_t x, int32_t y) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     const TControl& c = **it;
-    if (c.Visible() && c.Enabled() && x >= c.Left() && x < c.Left() + c.Width() && y >= c.Top() &&
-        y < c.Top() + c.Height())
-      return *it;
+    if (c.Visible() && c.Enabled() && c.BoundsRect().Contains(x, y)) return *it;
   }
   return nullptr;
 }
@@ -143,11 +141,9 @@ void TFormEvents::Paint(TForm& form, TSysDeviceContext dc) {
   // A control may add or remove controls while it paints; walk by index over a stable copy.
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls) {
-    if (!form.Holds(*control)) continue;
-    if (!control->Visible() || control->Width() <= 0 || control->Height() <= 0) continue;
-    if (!form.FBackend->BeginClip(dc, control->Left(), control->Top(), control->Left() + control->Width(),
-                                  control->Top() + control->Height()))
-      continue;
+    if (!form.Holds(*control) || !control->Visible()) continue;
+    const TRect bounds = control->BoundsRect();
+    if (bounds.Empty() || !form.FBackend->BeginClip(dc, bounds)) continue;
     struct TRestore {
       TFormBackend& Backend;
       TSysDeviceContext Dc;

@@ -35,8 +35,8 @@ class TForm {
   bool Holds(const TControl& control) const;
   bool HasHandle() const;
   int32_t Width() const; int32_t Height() const;
-  // Any thread: ask for a repaint of a client rectangle (right and bottom exclusive, no erase).
-  void InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Any thread: ask for a repaint of a client rectangle (no erase).
+  void InvalidateRect(const TRect& rect);
   void Update();  // paint now what is invalid (UpdateWindow); window's thread
   // The host's idle call (effEditIdle, LV2's idle) on its UI thread: a back end that the host
   // drives handles what is pending there (events, timers, posts, painting); the others have

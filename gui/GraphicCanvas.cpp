@@ -42,9 +42,7 @@ void TGraphicCanvas::SetContainer(TGraphicContainer* container) {
 }
 
 TRect TGraphicCanvas::GetElementRect(const TControl& control) const {
-  if (&control == this) return {0, 0, Width() - 1, Height() - 1};
-  const int32_t left = control.Left() - Left(), top = control.Top() - Top();
-  return {left, top, left + control.Width() - 1, top + control.Height() - 1};
+  return control.BoundsRect().Offset(-Left(), -Top());
 }
 
 TRectNode* TGraphicCanvas::SubtractPending(TRectNode* head) {
@@ -74,9 +72,8 @@ void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
     return;
   }
   if (layoutChanged) FLayoutChanged = true;
-  const int32_t width = Width(), height = Height();
-  if (rect.Empty() || rect.Bottom < 0 || rect.Top >= height || rect.Right < 0 || rect.Left >= width) return;
-  rect = rect.Intersection({0, 0, width - 1, height - 1});
+  rect = rect.Intersection(GetElementRect(*this));
+  if (rect.Empty()) return;
 
   TRectNode* pieces = FNodes.New(rect);
   try {
@@ -90,8 +87,7 @@ void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
       pieces->Next = nullptr;
       if (parent && parent->HasHandle()) {
         for (TRectNode* node = first;; node = node->Next) {
-          const TRect& r = node->Rect;
-          parent->InvalidateRect(r.Left + Left(), r.Top + Top(), r.Right + Left() + 1, r.Bottom + Top() + 1);
+          parent->InvalidateRect(node->Rect.Offset(Left(), Top()));
           if (node == last) break;
         }
       }
@@ -155,18 +151,18 @@ void TGraphicCanvas::PaintBackground() {
 void TGraphicCanvas::PaintArea(const TRect& dirty) {
   if (FBackground) {
     for (TRectNode* piece = FBackground->Next; piece; piece = piece->Next) {
-      if (!piece->Rect.Intersects(dirty)) continue;
       const TRect clip = piece->Rect.Intersection(dirty);
-      FBackBuffer.SetClip(0, 0, clip.Left, clip.Top, clip.Right, clip.Bottom);
+      if (clip.Empty()) continue;
+      FBackBuffer.SetClip(0, 0, clip);
       PaintBackground();
     }
   }
   for (TGraphicElement* element : FElements) {
     const int32_t x = element->Left() - Left(), y = element->Top() - Top();
     for (TRectNode* piece = element->FRegion->Next; piece; piece = piece->Next) {
-      if (!piece->Rect.Intersects(dirty)) continue;
       const TRect clip = piece->Rect.Intersection(dirty);
-      FBackBuffer.SetClip(-x, -y, clip.Left, clip.Top, clip.Right, clip.Bottom);
+      if (clip.Empty()) continue;
+      FBackBuffer.SetClip(-x, -y, clip);
       element->DrawTo(FBackBuffer);
     }
   }

@@ -40,7 +40,7 @@ class TGraphicCanvas : public TControl {
   std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
   std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
 
-  // The control's rectangle in canvas coordinates (inclusive).
+  // The control's rectangle in canvas coordinates.
   TRect GetElementRect(const TControl& control) const;
   // Window's thread; allocates only when the node pool grows. Marks the part of rect inside the
   // canvas stale and asks the window to repaint just what was not already pending.

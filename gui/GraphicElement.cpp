@@ -51,11 +51,10 @@ void TGraphicElement::Redraw() {
   MarkOn(*canvas, false);
 }
 
-void TGraphicElement::RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void TGraphicElement::RedrawRect(const TRect& area) {
   TGraphicCanvas* canvas = GfxCanvas();
   if (!canvas || !Visible() || DeferredFromAnotherThread()) return;
-  const int32_t x = Left() - canvas->Left(), y = Top() - canvas->Top();
-  canvas->AddDirtyRect({left + x, top + y, right + x, bottom + y}, false);
+  canvas->AddDirtyRect(area.Offset(Left() - canvas->Left(), Top() - canvas->Top()), false);
 }
 
 void TGraphicElement::RedrawNow() {

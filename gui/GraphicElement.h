@@ -55,11 +55,11 @@ class TGraphicElement : public TControl {
   // origin to the element's top-left and its clip to the piece being repainted.
   virtual void DrawTo(TLinearBitmap& bitmap) = 0;
   // Any thread; nothing while invisible or without a canvas. The whole element, or a
-  // rectangle in its own coordinates (inclusive), is to be repainted. Another thread (the
-  // audio thread reporting a parameter, a timer) never waits on the window's: it leaves a
-  // mark and wakes the window's thread, which redraws the whole element.
+  // rectangle in its own coordinates, is to be repainted. Another thread (the audio thread
+  // reporting a parameter, a timer) never waits on the window's: it leaves a mark and wakes
+  // the window's thread, which redraws the whole element.
   virtual void Redraw();
-  virtual void RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  virtual void RedrawRect(const TRect& area);
   void DeferredWork() override;
   // Window's thread: Redraw, then paint at once.
   virtual void RedrawNow();
@@ -87,6 +87,8 @@ class TGraphicElement : public TControl {
   void BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) override;
 
  protected:
+  // The whole element, in its own coordinates.
+  TRect Area() const { return TRect::OfSize(0, 0, Width(), Height()); }
   // The automatic-size hook: fits the size to the content while AutoSize is on. Default: nothing.
   virtual void AdjustSize() {}
 
