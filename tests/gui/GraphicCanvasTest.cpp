@@ -149,6 +149,9 @@ TEST(GraphicCanvas, RegionsHideWhatOpaqueElementsCoverAndPaintBottomUp) {
   TRecordingElement outside(&form, canvas, 0x00000005, {140, 10, 160, 30}, true);
   TRecordingElement hidden(&form, canvas, 0x00000006, {0, 0, 300, 200}, true);
   hidden.SetVisible(false);
+  // Joining again, last, leaves it where the form's child order puts it: lowest.
+  lower.SetGfxCanvas(nullptr);
+  lower.SetGfxCanvas(&canvas);
   TRecordingElement* all[] = {&lower, &upper, &knob, &glass, &outside, &hidden};
 
   for (uint32_t pass = 0; pass < 2; ++pass) {
