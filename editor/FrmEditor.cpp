@@ -234,7 +234,7 @@ void TFormEditor::PlaceAndShow(int left, int top, int width, int height) {
   TForm::PlaceAndShow(left, top, width, height);
 }
 
-void TFormEditor::Invalidate() { InvalidateRect(0, 0, Width(), Height()); }
+void TFormEditor::Invalidate() { InvalidateRect({0, 0, Width(), Height()}); }
 
 void TFormEditor::SetParamHost(TVSTParameterHost* host) { FHostProxy.SetHost(host); }
 

@@ -19,12 +19,11 @@ void Line(TBitmapCanvas& canvas, TColorRef color, int32_t x0, int32_t y0, int32_
   canvas.LineTo(x1, y1);
 }
 
-void TextIn(TBitmapCanvas& canvas, const TBevelFace& face, TColorRef color, int32_t clipLeft, int32_t clipTop,
-            int32_t clipRight, int32_t clipBottom, int32_t x, int32_t y) {
+void TextIn(TBitmapCanvas& canvas, const TBevelFace& face, TColorRef color, const TRect& clip, int32_t x, int32_t y) {
   TFont font = face.Font;
   font.Color = color;
   canvas.SetFont(font);
-  canvas.TextRect(clipLeft, clipTop, clipRight, clipBottom, x, y, face.Text);
+  canvas.TextRect(clip.Left, clip.Top, clip.Right, clip.Bottom, x, y, face.Text);
 }
 
 }  // namespace
@@ -33,9 +32,8 @@ TColorRef ScaleColor(TColorRef color, double k) {
   return RgbColor(ScaleChannel(RedOf(color), k), ScaleChannel(GreenOf(color), k), ScaleChannel(BlueOf(color), k));
 }
 
-void DrawBevelFace(TBitmapCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   const TBevelFace& face) {
-  const int32_t x = left, y = top, w = right - left + 1, h = bottom - top + 1;
+void DrawBevelFace(TBitmapCanvas& canvas, const TRect& area, const TBevelFace& face) {
+  const int32_t x = area.Left, y = area.Top, w = area.Width(), h = area.Height();
   const TColorRef c = face.Color;
   const bool pressed = face.Pressed && face.Enabled;
   const TColorRef light = ScaleColor(c, kLight), dark = ScaleColor(c, kDark), mid = ScaleColor(c, kMid);
@@ -58,17 +56,17 @@ void DrawBevelFace(TBitmapCanvas& canvas, int32_t left, int32_t top, int32_t rig
   const TTextSize size = canvas.TextExtent(face.Text);
   const int32_t tx = AlignedTextLeft(face.Alignment, TCentring::Up, w, size.Width, face.Border);
   const int32_t ty = (h - size.Height) / 2;
-  const int32_t clipLeft = x + face.Border - 1, clipRight = x + w - face.Border + 1;
+  const TRect clip{x + face.Border - 1, y, x + w - face.Border + 1, y + h};
   canvas.SetBrush({c, TBrushStyle::Clear});
   if (!face.Enabled) {
     // Engraved: a light copy below right, the text itself in the shadow colour.
-    TextIn(canvas, face, light, clipLeft, y, clipRight, y + h, x + tx + 1, y + ty + 1);
-    TextIn(canvas, face, dark, clipLeft, y, clipRight, y + h, x + tx, y + ty);
+    TextIn(canvas, face, light, clip, x + tx + 1, y + ty + 1);
+    TextIn(canvas, face, dark, clip, x + tx, y + ty);
   } else if (pressed) {
     // Sunk: a dark copy above left, as if the text cast a shadow into the hollow.
-    TextIn(canvas, face, dark, clipLeft, y, clipRight, y + h, x + tx - 1, y + ty - 1);
-    TextIn(canvas, face, face.Font.Color, clipLeft, y, clipRight, y + h, x + tx, y + ty);
+    TextIn(canvas, face, dark, clip, x + tx - 1, y + ty - 1);
+    TextIn(canvas, face, face.Font.Color, clip, x + tx, y + ty);
   } else {
-    canvas.TextRect(clipLeft, y, clipRight, y + h, x + tx, y + ty, face.Text);
+    canvas.TextRect(clip.Left, clip.Top, clip.Right, clip.Bottom, x + tx, y + ty, face.Text);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "gui/BitmapCanvas.h"
 #include "gui/GraphicElement.h"
+#include "gui/Rect.h"
 
 // Each channel times k, rounded half to even, at most 255.
 TColorRef ScaleColor(TColorRef color, double k);
@@ -21,7 +22,6 @@ struct TBevelFace {
   TFont Font;
 };
 
-// Window's thread. Draws the face over the inclusive rectangle and its text clipped to the
-// face less its border; the canvas keeps the face's font and a clear brush afterwards.
-void DrawBevelFace(TBitmapCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   const TBevelFace& face);
+// Window's thread. Draws the face over the rectangle and its text clipped to the face less its
+// border; the canvas keeps the face's font and a clear brush afterwards.
+void DrawBevelFace(TBitmapCanvas& canvas, const TRect& area, const TBevelFace& face);

@@ -4,6 +4,7 @@
 
 #include "common/LittleEndian.h"
 #include "common/PluginError.h"
+#include "common/RoundUp.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TBmpDecoder::TBmpDecoder(const uint8_t* data, size_t size) : FData(data) {
   if (FPixelOffset < paletteEnd) Refuse("pixels overlap the headers or the palette");
   if (FPixelOffset > size) Refuse("file truncated before its pixels");
   // Rows are padded to whole 32-bit words. Compared row by row so that no product can overflow.
-  const uint64_t rowBytes = (static_cast<uint64_t>(FWidth) * static_cast<uint64_t>(FBitsPerPixel) + 31) / 32 * 4;
+  const uint64_t rowBytes = RoundUp<uint64_t>(static_cast<uint64_t>(FWidth) * FBitsPerPixel, 32) / 8;
   const uint64_t pixelBytes = size - FPixelOffset;
   if (rowBytes > pixelBytes || static_cast<uint64_t>(FHeight) > pixelBytes / rowBytes)
     Refuse("file truncated in its pixels");

@@ -3,11 +3,15 @@
 #include "gui/Form.h"
 
 TControl::TControl(TForm* parent) : FParent(parent) {
-  if (FParent) FParent->FControls.push_back(this);
+  if (FParent) FParent->Adopt(*this);
 }
 
 TControl::~TControl() {
-  if (FParent) FParent->Forget(this);
+  if (FParent) FParent->Forget(*this);
+}
+
+void TControl::ParentGone(const TForm& form) {
+  if (&form == FParent && !form.Holds(*this)) FParent = nullptr;
 }
 
 TForm* TControl::Parent() const { return FParent; }
@@ -51,7 +55,7 @@ void TControl::SetEnabled(bool enabled) {
 void TControl::SetOpaque(bool opaque) { FOpaque = opaque; }
 
 void TControl::Invalidate() {
-  if (FParent) FParent->InvalidateRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
+  if (FParent) FParent->InvalidateRect(BoundsRect());
 }
 
 void TControl::Repaint() {

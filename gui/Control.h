@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "gui/LinearBitmap.h"
+#include "gui/Rect.h"
 
-struct TPoint { int32_t X = 0, Y = 0; };
 constexpr int32_t kWheelNotch = 120;  // wheel delta of one notch
 enum class TMouseButton { Left, Right, Middle };
 struct TShiftState { bool Shift = false, Alt = false, Ctrl = false, Left = false, Right = false,
@@ -15,12 +15,13 @@ class TForm;
 // A windowless child control of a form: position and size in the form's client coordinates.
 class TControl {
  public:
-  explicit TControl(TForm* parent);  // appended to the parent's child order (later lies above)
-  virtual ~TControl();               // leaves the parent's child order (and its capture)
+  explicit TControl(TForm* parent);  // adopted by the parent: on top of its child order
+  virtual ~TControl();               // forgotten by the parent (its capture and timer go too)
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
   TForm* Parent() const;
   int32_t Left() const; int32_t Top() const; int32_t Width() const; int32_t Height() const;
+  TRect BoundsRect() const { return TRect::OfSize(FLeft, FTop, FWidth, FHeight); }
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);  // unchanged: nothing
   bool Visible() const;  void SetVisible(bool visible);
   bool Enabled() const;  void SetEnabled(bool enabled);
@@ -51,9 +52,11 @@ class TControl {
   // The system took the mouse away from this control mid-press (another window, a dialog): no
   // release will come. Default: nothing.
   virtual void MouseCaptureLost();
+  // The parent's destructor, once it holds the control no longer: the control stops reaching
+  // back into it. Anything else calling it changes nothing.
+  void ParentGone(const TForm& form);
 
  private:
-  friend class TForm;  // a form that dies first orphans its remaining controls
   TForm* FParent;
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FVisible = true;

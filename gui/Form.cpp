@@ -1,6 +1,7 @@
 #include "gui/Form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/PluginError.h"
 #include "gui/FormBackend.h"
@@ -15,7 +16,9 @@ TForm::~TForm() {
   StopEvents();
   if (FBackend) FBackend->StopTimer(kHeartbeatTimer);
   // Controls that outlive their form must not reach back into it.
-  for (TControl* control : FControls) control->FParent = nullptr;
+  const std::vector<TControl*> orphans = std::move(FControls);
+  FControls.clear();
+  for (TControl* control : orphans) control->ParentGone(*this);
   FBackend.reset();
 }
 
@@ -25,8 +28,22 @@ int32_t TForm::Width() const { return FWidth; }
 int32_t TForm::Height() const { return FHeight; }
 void* TForm::Handle() const { return FBackend ? FBackend->Handle() : nullptr; }
 
-void TForm::InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (FBackend && left < right && top < bottom) FBackend->Invalidate(left, top, right, bottom);
+void TForm::Adopt(TControl& control) {
+  if (control.Parent() == this && !Holds(control)) FControls.push_back(&control);
+}
+
+void TForm::Forget(TControl& control) {
+  if (FCaptured == &control) ReleaseCapture();
+  StopTimer(&control);
+  FControls.erase(std::remove(FControls.begin(), FControls.end(), &control), FControls.end());
+}
+
+bool TForm::Holds(const TControl& control) const {
+  return std::find(FControls.begin(), FControls.end(), &control) != FControls.end();
+}
+
+void TForm::InvalidateRect(const TRect& rect) {
+  if (FBackend && !rect.Empty()) FBackend->Invalidate(rect);
 }
 
 void TForm::Update() {
@@ -113,30 +130,20 @@ TPoint TForm::ScreenToClient(TPoint screen) const {
 TControl* TForm::ControlAt(int32_t x, int32_t y) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     const TControl& c = **it;
-    if (c.Visible() && c.Enabled() && x >= c.Left() && x < c.Left() + c.Width() && y >= c.Top() &&
-        y < c.Top() + c.Height())
-      return *it;
+    if (c.Visible() && c.Enabled() && c.BoundsRect().Contains(x, y)) return *it;
   }
   return nullptr;
 }
 
 TControl* TForm::MouseTarget(int32_t x, int32_t y) const { return FCaptured ? FCaptured : ControlAt(x, y); }
 
-void TForm::Forget(TControl* control) {
-  if (FCaptured == control) ReleaseCapture();
-  StopTimer(control);
-  FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
-}
-
 void TFormEvents::Paint(TForm& form, TSysDeviceContext dc) {
   // A control may add or remove controls while it paints; walk by index over a stable copy.
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls) {
-    if (std::find(form.FControls.begin(), form.FControls.end(), control) == form.FControls.end()) continue;
-    if (!control->Visible() || control->Width() <= 0 || control->Height() <= 0) continue;
-    if (!form.FBackend->BeginClip(dc, control->Left(), control->Top(), control->Left() + control->Width(),
-                                  control->Top() + control->Height()))
-      continue;
+    if (!form.Holds(*control) || !control->Visible()) continue;
+    const TRect bounds = control->BoundsRect();
+    if (bounds.Empty() || !form.FBackend->BeginClip(dc, bounds)) continue;
     struct TRestore {
       TFormBackend& Backend;
       TSysDeviceContext Dc;
@@ -200,7 +207,6 @@ void TFormEvents::Heartbeat(TForm& form) {
   if (!form.FWakeWanted.exchange(false, std::memory_order_acq_rel)) return;
   const std::vector<TControl*> controls = form.FControls;
   for (TControl* control : controls)
-    if (std::find(form.FControls.begin(), form.FControls.end(), control) != form.FControls.end())
-      control->DeferredWork();
+    if (form.Holds(*control)) control->DeferredWork();
   if (form.OnDeferredWork) form.OnDeferredWork();
 }

@@ -26,10 +26,17 @@ class TForm {
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
   const std::vector<TControl*>& Controls() const;  // child order, window's thread only
+  // A control of this form joins the child order on top, later ones lying above (TControl's
+  // constructor calls it); a control of another form, or one already held, is left alone.
+  void Adopt(TControl& control);
+  // The control leaves the child order, giving up the capture and its timer (TControl's
+  // destructor calls it); window's thread.
+  void Forget(TControl& control);
+  bool Holds(const TControl& control) const;
   bool HasHandle() const;
   int32_t Width() const; int32_t Height() const;
-  // Any thread: ask for a repaint of a client rectangle (right and bottom exclusive, no erase).
-  void InvalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Any thread: ask for a repaint of a client rectangle (no erase).
+  void InvalidateRect(const TRect& rect);
   void Update();  // paint now what is invalid (UpdateWindow); window's thread
   // The host's idle call (effEditIdle, LV2's idle) on its UI thread: a back end that the host
   // drives handles what is pending there (events, timers, posts, painting); the others have
@@ -81,13 +88,11 @@ class TForm {
   static constexpr uint32_t kHeartbeatMilliseconds = 15;
 
  private:
-  friend class TControl;
   friend class TFormEvents;  // the back end's way in (gui/FormBackend.h)
 
   TControl* ControlAt(int32_t x, int32_t y) const;
   // The control that gets a mouse event at (x, y): the captured one, else the one under it.
   TControl* MouseTarget(int32_t x, int32_t y) const;
-  void Forget(TControl* control);
   // The view's timer ids: the heartbeat, then one per control that asked for a timer.
   static constexpr uint32_t kHeartbeatTimer = 0;
   uint32_t TimerIdOf(TControl* control, bool allocate);

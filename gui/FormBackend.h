@@ -27,8 +27,8 @@ class TFormBackend {
   virtual void Place(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
   virtual void Show() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
-  // Any thread. Right and bottom exclusive, no erase.
-  virtual void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  // Any thread. No erase.
+  virtual void Invalidate(const TRect& rect) = 0;
   // Window's thread: paints now what is invalid (UpdateWindow).
   virtual void PaintNow() = 0;
   // The host's idle call, on its UI thread: handles what is pending (events, due timers,
@@ -48,10 +48,10 @@ class TFormBackend {
   virtual TPoint CursorPos() const = 0;
   virtual void SetCursorPos(TPoint screen) = 0;
   virtual TPoint ClientOrigin() const = 0;  // the client's top-left in screen coordinates
-  // Translates dc so that (left, top) becomes (0,0) and clips it to the rectangle (right and
-  // bottom exclusive, client coordinates). Answers false, changing nothing, when the rectangle
-  // misses the area being painted; otherwise EndClip undoes it.
-  virtual bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  // Translates dc so that the rectangle's top-left becomes (0,0) and clips it to the rectangle
+  // (client coordinates). Answers false, changing nothing, when the rectangle misses the area
+  // being painted; otherwise EndClip undoes it.
+  virtual bool BeginClip(TSysDeviceContext dc, const TRect& rect) = 0;
   virtual void EndClip(TSysDeviceContext dc) = 0;
   // A back end with an event thread of its own stops it here: no event or heartbeat reaches
   // the form after this returns. The others have nothing to stop (their events come from the

@@ -54,6 +54,9 @@ void ReleaseClass() {
   if (--ClassUsers == 0) UnregisterClassW(kClassName, OwnModule());
 }
 
+// The system's rectangle speaks our convention (right and bottom exclusive).
+RECT SystemRect(const TRect& rect) { return {rect.Left, rect.Top, rect.Right, rect.Bottom}; }
+
 TShiftState ShiftOf(WPARAM keys, bool isDouble) {
   TShiftState shift;
   shift.Shift = (keys & MK_SHIFT) != 0;
@@ -98,9 +101,9 @@ class TFormBackendWin32 : public TFormBackend {
   }
   void Show() override { ShowWindow(FWindow, SW_SHOWNA); }
   void SetCaption(const std::string& caption) override { SetWindowTextA(FWindow, caption.c_str()); }
-  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
-    const RECT rect{left, top, right, bottom};
-    ::InvalidateRect(FWindow, &rect, FALSE);
+  void Invalidate(const TRect& rect) override {
+    const RECT area = SystemRect(rect);
+    ::InvalidateRect(FWindow, &area, FALSE);
   }
   void PaintNow() override { UpdateWindow(FWindow); }
   void StartTimer(uint32_t id, uint32_t milliseconds) override {
@@ -137,13 +140,13 @@ class TFormBackendWin32 : public TFormBackend {
     ::ClientToScreen(FWindow, &point);
     return {point.x, point.y};
   }
-  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+  bool BeginClip(TSysDeviceContext dc, const TRect& rect) override {
     HDC hdc = static_cast<HDC>(dc);
-    const RECT rect{left, top, right, bottom};
+    const RECT area = SystemRect(rect);
     // Only what meets the update region is painted.
-    if (!RectVisible(hdc, &rect) || !SaveDC(hdc)) return false;
-    OffsetViewportOrgEx(hdc, left, top, nullptr);
-    IntersectClipRect(hdc, 0, 0, right - left, bottom - top);
+    if (!RectVisible(hdc, &area) || !SaveDC(hdc)) return false;
+    OffsetViewportOrgEx(hdc, rect.Left, rect.Top, nullptr);
+    IntersectClipRect(hdc, 0, 0, rect.Width(), rect.Height());
     return true;
   }
   void EndClip(TSysDeviceContext dc) override { RestoreDC(static_cast<HDC>(dc), -1); }

@@ -43,20 +43,6 @@
 
 namespace {
 
-// A client rectangle, right and bottom exclusive.
-struct TArea {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool Empty() const { return Right <= Left || Bottom <= Top; }
-  TArea Meet(const TArea& o) const {
-    return {std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
-  }
-  TArea Join(const TArea& o) const {
-    if (Empty()) return o;
-    if (o.Empty()) return *this;
-    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
-  }
-};
-
 // What the window listens to. No keys: they go on to the host's window, so its shortcuts work
 // while the pointer is over the editor.
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -118,7 +104,7 @@ class TFormBackendX11 final : public TFormBackend {
   void Place(int32_t left, int32_t top, int32_t width, int32_t height) override;
   void Show() override;
   void SetCaption(const std::string& caption) override;
-  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void Invalidate(const TRect& rect) override;
   void PaintNow() override;
   void Update(uint32_t timeoutMs) override;
   void StartTimer(uint32_t id, uint32_t milliseconds) override;
@@ -129,7 +115,7 @@ class TFormBackendX11 final : public TFormBackend {
   TPoint CursorPos() const override;
   void SetCursorPos(TPoint screen) override;
   TPoint ClientOrigin() const override;
-  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  bool BeginClip(TSysDeviceContext dc, const TRect& rect) override;
   void EndClip(TSysDeviceContext dc) override { dc->ResetClip(); }
   void StopEvents() override;
   // Ends the fallback thread, if it runs, and waits for it; any thread but that one.
@@ -207,7 +193,7 @@ class TFormBackendX11 final : public TFormBackend {
   std::atomic<int64_t> FIdleSinceMs{0};  // the first idle call since the last quiet stretch
 
   std::mutex FMutex;  // guards what other threads reach: the invalid area and the posts
-  TArea FInvalid;     // to be painted by the controls
+  TRect FInvalid;     // to be painted by the controls
   std::array<TPosted, kPostCapacity> FPosts{};
   size_t FPostFirst = 0, FPostCount = 0;
 
@@ -219,8 +205,8 @@ class TFormBackendX11 final : public TFormBackend {
   std::vector<TTimer> FTimers;
 
   // The window's thread only.
-  TArea FPainting;  // the area of the paint under way
-  TArea FExposed;   // to be shown again from the back buffer
+  TRect FPainting;  // the area of the paint under way
+  TRect FExposed;   // to be shown again from the back buffer
   bool FWindowGone = false;
   bool FGrabbed = false;
   int32_t FCursorCount = 0;  // ShowCursor's counter: hidden below 0
@@ -323,7 +309,7 @@ void TFormBackendX11::Place(int32_t left, int32_t top, int32_t width, int32_t he
   MakeImage(width, height);
   if (!FDisplay->SyncClean())
     throw EPluginError("The editor's window cannot be placed: " + FDisplay->LastErrorText() + ".");
-  Invalidate(0, 0, width, height);
+  Invalidate({0, 0, width, height});
 }
 
 // The thread that made the window (effEditOpen). From here on the window's work runs in turns.
@@ -331,7 +317,7 @@ void TFormBackendX11::Show() {
   if (FShown.load()) return;
   XMapWindow(FX, FWindow);
   XFlush(FX);
-  Invalidate(0, 0, FScreen.Width(), FScreen.Height());
+  Invalidate({0, 0, FScreen.Width(), FScreen.Height()});
   FShownAtMs = SteadyMs();
   FShown.store(true, std::memory_order_release);
   // Until a turn adopts it, no thread is the window's: what the opening thread changes next is
@@ -386,12 +372,12 @@ void TFormBackendX11::Wake() {
   if (write(FWake, &one, sizeof one) < 0) return;
 }
 
-void TFormBackendX11::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  const TArea area = TArea{left, top, right, bottom}.Meet({0, 0, FScreen.Width(), FScreen.Height()});
+void TFormBackendX11::Invalidate(const TRect& rect) {
+  const TRect area = rect.Intersection({0, 0, FScreen.Width(), FScreen.Height()});
   if (area.Empty()) return;
   {
     std::lock_guard<std::mutex> guard(FMutex);
-    FInvalid = FInvalid.Join(area);
+    FInvalid = FInvalid.Union(area);
   }
   // A fallback thread paints what is invalid before it waits again.
   if (FShown.load(std::memory_order_acquire) && std::this_thread::get_id() != FTurnThread.load()) Wake();
@@ -474,10 +460,10 @@ bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
   return true;
 }
 
-bool TFormBackendX11::BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  const TArea clip = TArea{left, top, right, bottom}.Meet(FPainting);
+bool TFormBackendX11::BeginClip(TSysDeviceContext dc, const TRect& rect) {
+  const TRect clip = rect.Intersection(FPainting);
   if (clip.Empty()) return false;
-  dc->SetClip(-left, -top, clip.Left, clip.Top, clip.Right - 1, clip.Bottom - 1);
+  dc->SetClip(-rect.Left, -rect.Top, clip);
   return true;
 }
 
@@ -631,8 +617,8 @@ void TFormBackendX11::HandleEvent(XEvent& event) {
   if (event.xany.window != FWindow) return;
   switch (event.type) {
     case Expose:
-      FExposed = FExposed.Join({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                                event.xexpose.y + event.xexpose.height});
+      FExposed = FExposed.Union(
+          TRect::OfSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height));
       break;
     case ButtonPress:
     case ButtonRelease:
@@ -732,17 +718,16 @@ void TFormBackendX11::PaintInvalid() {
   }
   if (FPainting.Empty() || !Usable()) return;
   Guarded("painting", [this] { TFormEvents::Paint(FForm, &FScreen); });
-  FExposed = FExposed.Join(FPainting);
+  FExposed = FExposed.Union(FPainting);
   FPainting = {};
 }
 
 void TFormBackendX11::ShowExposed() {
-  const TArea area = FExposed.Meet({0, 0, FScreen.Width(), FScreen.Height()});
+  const TRect area = FExposed.Intersection({0, 0, FScreen.Width(), FScreen.Height()});
   FExposed = {};
   if (area.Empty() || !FImage || !Usable()) return;
   FImage->data = reinterpret_cast<char*>(FScreen.GetBits());
-  XPutImage(FX, FWindow, FGc, FImage, area.Left, area.Top, area.Left, area.Top, area.Right - area.Left,
-            area.Bottom - area.Top);
+  XPutImage(FX, FWindow, FGc, FImage, area.Left, area.Top, area.Left, area.Top, area.Width(), area.Height());
   FImage->data = nullptr;  // XPutImage has copied the pixels into its request
 }
 

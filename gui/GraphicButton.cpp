@@ -233,5 +233,5 @@ void TGraphicButton::DrawTo(TLinearBitmap& bitmap) {
   // The index may have moved on another thread since the values were counted.
   const int32_t last = static_cast<int32_t>(FValues.size()) - 1;
   face.Text = last < 0 ? "No values" : FValues[static_cast<size_t>(std::clamp(ItemIndex(), 0, last))];
-  DrawBevelFace(bitmap.Canvas(), 0, 0, Width() - 1, Height() - 1, face);
+  DrawBevelFace(bitmap.Canvas(), Area(), face);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gui/Form.h"
-#include "gui/GraphicElement.h"
 
 TGraphicCanvas::TGraphicCanvas(TForm* parent)
     : TControl(parent), FNotifyHost(std::make_unique<TGraphicNotifyHost>(this)) {
@@ -13,8 +12,9 @@ TGraphicCanvas::TGraphicCanvas(TForm* parent)
 
 TGraphicCanvas::~TGraphicCanvas() {
   if (TGraphicContainer* container = FContainer.exchange(nullptr)) container->NotifyHost().Unregister(this);
-  // Elements drop their reference (and their regions, which die with the pool) before it goes.
+  // Elements still attached drop their reference before it goes.
   FNotifyHost.reset();
+  for (TEntry& entry : FEntries) FNodes.FreeChain(entry.Region);
   FNodes.FreeChain(FBackground);
   FNodes.FreeChain(FDirty);
 }
@@ -42,9 +42,42 @@ void TGraphicCanvas::SetContainer(TGraphicContainer* container) {
 }
 
 TRect TGraphicCanvas::GetElementRect(const TControl& control) const {
-  if (&control == this) return {0, 0, Width() - 1, Height() - 1};
-  const int32_t left = control.Left() - Left(), top = control.Top() - Top();
-  return {left, top, left + control.Width() - 1, top + control.Height() - 1};
+  return control.BoundsRect().Offset(-Left(), -Top());
+}
+
+std::vector<TGraphicCanvas::TEntry>::iterator TGraphicCanvas::Find(const TGraphicElement& element) {
+  return std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Element == &element; });
+}
+
+void TGraphicCanvas::Attach(TGraphicElement& element) {
+  // After every attached element that comes before it in the form's child order.
+  auto at = FEntries.begin();
+  if (Parent())
+    for (const TControl* control : Parent()->Controls()) {
+      if (control == &element) break;
+      if (at != FEntries.end() && at->Element == control) ++at;
+    }
+  FEntries.insert(at, {&element, nullptr});
+  if (element.Visible()) AddDirtyRect(GetElementRect(element), true);
+}
+
+void TGraphicCanvas::Detach(TGraphicElement& element) {
+  const auto found = Find(element);
+  if (found == FEntries.end()) return;
+  FNodes.FreeChain(found->Region);
+  FEntries.erase(found);
+  if (element.Visible()) AddDirtyRect(GetElementRect(element), true);
+}
+
+void TGraphicCanvas::Stale(const TGraphicElement& element, const TRect& area, bool layoutChanged) {
+  AddDirtyRect(area.Offset(element.Left() - Left(), element.Top() - Top()), layoutChanged);
+}
+
+void TGraphicCanvas::Moved(const TGraphicElement& element) {
+  // Where it was last painted, which may differ from where it was a moment ago.
+  const auto found = Find(element);
+  if (found != FEntries.end() && found->Region) AddDirtyRect(found->Region->Rect, false);
+  AddDirtyRect(GetElementRect(element), true);
 }
 
 TRectNode* TGraphicCanvas::SubtractPending(TRectNode* head) {
@@ -74,9 +107,8 @@ void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
     return;
   }
   if (layoutChanged) FLayoutChanged = true;
-  const int32_t width = Width(), height = Height();
-  if (rect.Empty() || rect.Bottom < 0 || rect.Top >= height || rect.Right < 0 || rect.Left >= width) return;
-  rect = rect.Intersection({0, 0, width - 1, height - 1});
+  rect = rect.Intersection(GetElementRect(*this));
+  if (rect.Empty()) return;
 
   TRectNode* pieces = FNodes.New(rect);
   try {
@@ -90,8 +122,7 @@ void TGraphicCanvas::AddDirtyRect(TRect rect, bool layoutChanged) {
       pieces->Next = nullptr;
       if (parent && parent->HasHandle()) {
         for (TRectNode* node = first;; node = node->Next) {
-          const TRect& r = node->Rect;
-          parent->InvalidateRect(r.Left + Left(), r.Top + Top(), r.Right + Left() + 1, r.Bottom + Top() + 1);
+          parent->InvalidateRect(node->Rect.Offset(Left(), Top()));
           if (node == last) break;
         }
       }
@@ -116,29 +147,15 @@ void TGraphicCanvas::FlushPaint() {
 void TGraphicCanvas::RebuildRegions() {
   const TRect area = GetElementRect(*this);
   FNodes.ResetRegion(FBackground, area, area);
-  FElements.clear();
-  FElements.reserve(Parent()->Controls().size() + 1);
-  for (TControl* control : Parent()->Controls()) {
-    auto* element = dynamic_cast<TGraphicElement*>(control);
-    if (!element || element->GfxCanvas() != this || !element->Visible()) continue;
-    FNodes.ResetRegion(element->FRegion, GetElementRect(*element), area);
-    if (element->FRegion->Next) FElements.push_back(element);
-  }
+  for (TEntry& entry : FEntries)
+    if (entry.Element->Visible()) FNodes.ResetRegion(entry.Region, GetElementRect(*entry.Element), area);
   // Opaque elements hide the background and everything below them; the rest hide nothing.
-  for (size_t upper = 0; upper < FElements.size(); ++upper) {
-    if (!FElements[upper]->Opaque()) continue;
-    const TRect cover = FElements[upper]->FRegion->Rect;
+  for (size_t upper = 0; upper < FEntries.size(); ++upper) {
+    if (!Shows(FEntries[upper]) || !FEntries[upper].Element->Opaque()) continue;
+    const TRect cover = FEntries[upper].Region->Rect;
     FNodes.SubtractRect(FBackground, cover);
-    for (size_t lower = 0; lower < upper; ++lower) FNodes.SubtractRect(FElements[lower]->FRegion, cover);
-  }
-}
-
-void TGraphicCanvas::CollectPainted() {
-  FElements.clear();
-  for (TControl* control : Parent()->Controls()) {
-    auto* element = dynamic_cast<TGraphicElement*>(control);
-    if (element && element->GfxCanvas() == this && element->Visible() && element->FRegion && element->FRegion->Next)
-      FElements.push_back(element);
+    for (size_t lower = 0; lower < upper; ++lower)
+      if (Shows(FEntries[lower])) FNodes.SubtractRect(FEntries[lower].Region, cover);
   }
 }
 
@@ -155,25 +172,27 @@ void TGraphicCanvas::PaintBackground() {
 void TGraphicCanvas::PaintArea(const TRect& dirty) {
   if (FBackground) {
     for (TRectNode* piece = FBackground->Next; piece; piece = piece->Next) {
-      if (!piece->Rect.Intersects(dirty)) continue;
       const TRect clip = piece->Rect.Intersection(dirty);
-      FBackBuffer.SetClip(0, 0, clip.Left, clip.Top, clip.Right, clip.Bottom);
+      if (clip.Empty()) continue;
+      FBackBuffer.SetClip(0, 0, clip);
       PaintBackground();
     }
   }
-  for (TGraphicElement* element : FElements) {
-    const int32_t x = element->Left() - Left(), y = element->Top() - Top();
-    for (TRectNode* piece = element->FRegion->Next; piece; piece = piece->Next) {
-      if (!piece->Rect.Intersects(dirty)) continue;
+  // By index: an element drawing may attach or detach others.
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    if (!Shows(FEntries[i])) continue;
+    TGraphicElement& element = *FEntries[i].Element;
+    const int32_t x = element.Left() - Left(), y = element.Top() - Top();
+    for (TRectNode* piece = FEntries[i].Region->Next; piece; piece = piece->Next) {
       const TRect clip = piece->Rect.Intersection(dirty);
-      FBackBuffer.SetClip(-x, -y, clip.Left, clip.Top, clip.Right, clip.Bottom);
-      element->DrawTo(FBackBuffer);
+      if (clip.Empty()) continue;
+      FBackBuffer.SetClip(-x, -y, clip);
+      element.DrawTo(FBackBuffer);
     }
   }
 }
 
 void TGraphicCanvas::PaintDirty() {
-  CollectPainted();
   try {
     // An element that marks itself while it draws appends to the list's tail: nodes appended
     // during the pass are painted in it or in the next.
@@ -234,9 +253,4 @@ void TGraphicCanvas::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 
 void TGraphicCanvas::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   if (OnMouseUp) OnMouseUp(button, shift, x, y);
-}
-
-void TGraphicCanvas::FreeElementRegion(TRectNode*& region) {
-  FNodes.FreeChain(region);
-  region = nullptr;
 }

@@ -1,7 +1,8 @@
 // TGraphicCanvas: the one drawing surface of the editor. Elements on it never paint through the
-// window; they report stale rectangles, and when the window paints, the canvas repaints only
-// those into its back buffer (the background and each element within the pieces where it is
-// visible) and hands the whole buffer to the window in one transfer.
+// window; they join it and report stale rectangles through its sink (gui/GraphicElement.h), and
+// when the window paints, the canvas repaints only those into its back buffer (the background
+// and each element within the pieces where it is visible) and hands the whole buffer to the
+// window in one transfer.
 #pragma once
 
 #include <atomic>
@@ -15,12 +16,11 @@
 #include "gui/BitmapCanvas.h"
 #include "gui/Control.h"
 #include "gui/GraphicContainer.h"
+#include "gui/GraphicElement.h"
 #include "gui/LinearBitmap.h"
 #include "gui/RectNodePool.h"
 
-class TGraphicElement;
-
-class TGraphicCanvas : public TControl {
+class TGraphicCanvas : public TControl, public TGraphicSink {
  public:
   // 32 by 32 and opaque, so the window never erases behind it.
   explicit TGraphicCanvas(TForm* parent);
@@ -40,7 +40,7 @@ class TGraphicCanvas : public TControl {
   std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
   std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
 
-  // The control's rectangle in canvas coordinates (inclusive).
+  // The control's rectangle in canvas coordinates.
   TRect GetElementRect(const TControl& control) const;
   // Window's thread; allocates only when the node pool grows. Marks the part of rect inside the
   // canvas stale and asks the window to repaint just what was not already pending.
@@ -66,18 +66,32 @@ class TGraphicCanvas : public TControl {
   void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
 
  private:
-  friend class TGraphicElement;
+  // An attached element and where it is visible (the pool's nodes; a region list as
+  // TRectNodePool describes, its head the bounds it had at the last rebuild).
+  struct TEntry {
+    TGraphicElement* Element;
+    TRectNode* Region;
+  };
 
+  // The sink, for the elements.
+  void Attach(TGraphicElement& element) override;
+  void Detach(TGraphicElement& element) override;
+  void Stale(const TGraphicElement& element, const TRect& area, bool layoutChanged) override;
+  void Moved(const TGraphicElement& element) override;
+
+  std::vector<TEntry>::iterator Find(const TGraphicElement& element);
   void MarkAllDirty(bool layoutChanged) { AddDirtyRect(GetElementRect(*this), layoutChanged); }
   // Cuts everything pending and not yet taken by a running paint out of the pieces after
   // head; answers the dirty list's tail (null for an empty list).
   TRectNode* SubtractPending(TRectNode* head);
+  // Whether an entry has anything to paint: shown, with pieces left at the last rebuild.
+  static bool Shows(const TEntry& entry) {
+    return entry.Element->Visible() && entry.Region && entry.Region->Next;
+  }
   void RebuildRegions();
-  void CollectPainted();
   void PaintDirty();
   void PaintArea(const TRect& dirty);
   void PaintBackground();
-  void FreeElementRegion(TRectNode*& region);
 
   TLinearBitmap FBackBuffer;
   std::atomic<TGraphicContainer*> FContainer{nullptr};
@@ -92,6 +106,7 @@ class TGraphicCanvas : public TControl {
   // The dirty node a running paint has reached (null between passes): it and those before it
   // are painted or being painted, so they no longer stand for a pending repaint.
   TRectNode* FPaintCursor = nullptr;
-  // Window's thread: the attached elements in stacking order, for a rebuild and then a paint.
-  std::vector<TGraphicElement*> FElements;
+  // Window's thread: the attached elements in stacking order (the form's child order, later
+  // above).
+  std::vector<TEntry> FEntries;
 };

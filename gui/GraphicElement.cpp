@@ -5,18 +5,20 @@
 
 TGraphicElement::TGraphicElement(TForm* parent) : TControl(parent) {}
 
-TGraphicElement::~TGraphicElement() { Detach(); }
+namespace {
 
-void TGraphicElement::MarkOn(TGraphicCanvas& canvas, bool layoutChanged) {
-  canvas.AddDirtyRect(canvas.GetElementRect(*this), layoutChanged);
-}
+// All an element asks of its canvas.
+TGraphicSink& SinkOf(TGraphicCanvas& canvas) { return canvas; }
+
+}  // namespace
+
+TGraphicElement::~TGraphicElement() { Detach(); }
 
 void TGraphicElement::Detach() {
   TGraphicCanvas* canvas = FCanvas.exchange(nullptr);
   if (!canvas) return;
   canvas->NotifyHost().Unregister(this);
-  canvas->FreeElementRegion(FRegion);
-  if (Visible()) MarkOn(*canvas, true);
+  SinkOf(*canvas).Detach(*this);
 }
 
 void TGraphicElement::SetGfxCanvas(TGraphicCanvas* canvas) {
@@ -24,13 +26,11 @@ void TGraphicElement::SetGfxCanvas(TGraphicCanvas* canvas) {
   Detach();
   if (!canvas) return;
   canvas->NotifyHost().Register(this, [this](void*, TGraphicNotifyEventType ev, int32_t) {
-    if (ev != gneDisposing) return;
-    // The canvas's nodes go with it.
-    FCanvas = nullptr;
-    FRegion = nullptr;
+    // What the canvas kept of this element goes with it.
+    if (ev == gneDisposing) FCanvas = nullptr;
   });
   FCanvas = canvas;
-  if (Visible()) MarkOn(*canvas, true);
+  SinkOf(*canvas).Attach(*this);
 }
 
 bool TGraphicElement::DeferredFromAnotherThread() {
@@ -48,14 +48,13 @@ void TGraphicElement::DeferredWork() {
 void TGraphicElement::Redraw() {
   TGraphicCanvas* canvas = GfxCanvas();
   if (!canvas || !Visible() || DeferredFromAnotherThread()) return;
-  MarkOn(*canvas, false);
+  SinkOf(*canvas).Stale(*this, Area(), false);
 }
 
-void TGraphicElement::RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void TGraphicElement::RedrawRect(const TRect& area) {
   TGraphicCanvas* canvas = GfxCanvas();
   if (!canvas || !Visible() || DeferredFromAnotherThread()) return;
-  const int32_t x = Left() - canvas->Left(), y = Top() - canvas->Top();
-  canvas->AddDirtyRect({left + x, top + y, right + x, bottom + y}, false);
+  SinkOf(*canvas).Stale(*this, area, false);
 }
 
 void TGraphicElement::RedrawNow() {
@@ -97,21 +96,17 @@ void TGraphicElement::MouseUp(TMouseButton button, TShiftState shift, int32_t x,
 void TGraphicElement::VisibleChanged() {
   TControl::VisibleChanged();
   // Shown or hidden, what lies under it changes.
-  if (TGraphicCanvas* canvas = GfxCanvas()) MarkOn(*canvas, true);
+  if (TGraphicCanvas* canvas = GfxCanvas()) SinkOf(*canvas).Stale(*this, Area(), true);
 }
 
 void TGraphicElement::EnabledChanged() {
   TControl::EnabledChanged();
   TGraphicCanvas* canvas = GfxCanvas();
-  if (canvas && Visible()) MarkOn(*canvas, false);
+  if (canvas && Visible()) SinkOf(*canvas).Stale(*this, Area(), false);
 }
 
 void TGraphicElement::BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) {
   TGraphicCanvas* canvas = GfxCanvas();
-  if (canvas && Visible()) {
-    // Where it was last painted, which may differ from where it was a moment ago.
-    if (FRegion) canvas->AddDirtyRect(FRegion->Rect, false);
-    MarkOn(*canvas, true);
-  }
+  if (canvas && Visible()) SinkOf(*canvas).Moved(*this);
   TControl::BoundsChanged(oldLeft, oldTop, oldWidth, oldHeight);
 }

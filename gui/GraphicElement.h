@@ -1,6 +1,6 @@
 // TGraphicElement: the base of every skinned control. It never paints through the window: it
-// tells its canvas which rectangle went stale and draws into the canvas's back buffer when the
-// canvas asks.
+// tells its canvas, through the canvas's sink, which rectangle went stale, and draws into the
+// canvas's back buffer when the canvas asks.
 #pragma once
 
 #include <atomic>
@@ -11,10 +11,11 @@
 #include "gui/BitmapCanvas.h"
 #include "gui/Control.h"
 #include "gui/LinearBitmap.h"
-#include "gui/RectNodePool.h"
+#include "gui/Rect.h"
 
 class TForm;
 class TGraphicCanvas;
+class TGraphicElement;
 
 enum class TAlignment { LeftJustify, RightJustify, Center };
 
@@ -38,6 +39,25 @@ inline int32_t AlignedTextLeft(TAlignment alignment, TCentring centring, int32_t
 // Rounds to the nearest integer, halves to even (the knob's frame choice, the bevel's colours).
 inline int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
+// The side of a canvas its elements see: they join and leave it and say what of them went stale;
+// the canvas keeps where each is visible and decides what to repaint. Window's thread (a call
+// from another thread leaves the whole canvas to the window's next turn).
+class TGraphicSink {
+ public:
+  // Joins the stacking order, which is the form's child order, and its area is repainted.
+  virtual void Attach(TGraphicElement& element) = 0;
+  // Leaves it; the area it covered is repainted.
+  virtual void Detach(TGraphicElement& element) = 0;
+  // area, in the element's own coordinates, is to be repainted. layoutChanged: what the
+  // element hides changed (shown, hidden), so the visible regions are rebuilt first.
+  virtual void Stale(const TGraphicElement& element, const TRect& area, bool layoutChanged) = 0;
+  // The element moved or changed size: where it was last painted and where it is are repainted.
+  virtual void Moved(const TGraphicElement& element) = 0;
+
+ protected:
+  ~TGraphicSink() = default;
+};
+
 class TGraphicElement : public TControl {
  public:
   explicit TGraphicElement(TForm* parent);
@@ -55,11 +75,11 @@ class TGraphicElement : public TControl {
   // origin to the element's top-left and its clip to the piece being repainted.
   virtual void DrawTo(TLinearBitmap& bitmap) = 0;
   // Any thread; nothing while invisible or without a canvas. The whole element, or a
-  // rectangle in its own coordinates (inclusive), is to be repainted. Another thread (the
-  // audio thread reporting a parameter, a timer) never waits on the window's: it leaves a
-  // mark and wakes the window's thread, which redraws the whole element.
+  // rectangle in its own coordinates, is to be repainted. Another thread (the audio thread
+  // reporting a parameter, a timer) never waits on the window's: it leaves a mark and wakes
+  // the window's thread, which redraws the whole element.
   virtual void Redraw();
-  virtual void RedrawRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  virtual void RedrawRect(const TRect& area);
   void DeferredWork() override;
   // Window's thread: Redraw, then paint at once.
   virtual void RedrawNow();
@@ -87,20 +107,17 @@ class TGraphicElement : public TControl {
   void BoundsChanged(int32_t oldLeft, int32_t oldTop, int32_t oldWidth, int32_t oldHeight) override;
 
  protected:
+  // The whole element, in its own coordinates.
+  TRect Area() const { return TRect::OfSize(0, 0, Width(), Height()); }
   // The automatic-size hook: fits the size to the content while AutoSize is on. Default: nothing.
   virtual void AdjustSize() {}
 
  private:
-  friend class TGraphicCanvas;
-
   void Detach();
-  void MarkOn(TGraphicCanvas& canvas, bool layoutChanged);
   // Answers true when the redraw was left for the window's thread.
   bool DeferredFromAnotherThread();
 
   std::atomic<TGraphicCanvas*> FCanvas{nullptr};
-  // Where this element is visible on its canvas: the canvas's nodes, under its region lock.
-  TRectNode* FRegion = nullptr;
   std::atomic<bool> FRedrawPending{false};
   TFont FFont;
   TColorRef FColor = RgbColor(255, 255, 255);

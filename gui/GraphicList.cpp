@@ -135,7 +135,7 @@ int32_t TGraphicList::RowOf(int32_t hot) const {
 
 void TGraphicList::RedrawRow(int32_t hot) {
   const int32_t row = RowOf(hot);
-  if (row >= 0) RedrawRect(0, row * FItemHeight, Width() - 1, (row + 1) * FItemHeight - 1);
+  if (row >= 0) RedrawRect(RowArea(row));
 }
 
 void TGraphicList::TrackPoint(TPoint screen) {
@@ -185,14 +185,13 @@ void TGraphicList::Tick() {
 
 void TGraphicList::DrawTo(TLinearBitmap& bitmap) {
   const int32_t rows = RowCount();
-  const int32_t clipTop = bitmap.ClipTop() + bitmap.OriginY(), clipBottom = bitmap.ClipBottom() + bitmap.OriginY();
-  const int32_t first = std::max(clipTop / FItemHeight, 0), last = std::min(clipBottom / FItemHeight, rows - 1);
+  const TRect clip = bitmap.Clip().Offset(bitmap.OriginX(), bitmap.OriginY());
   const bool scrolling = Scrolling();
   const int32_t shown = ShowItemCount(), top = TopItem(), hot = Hot();
   TBevelFace face;
   face.Color = Color();
   face.Border = FBorder;
-  for (int32_t row = first; row <= last; ++row) {
+  for (int32_t row = std::max(clip.Top / FItemHeight, 0); row < rows && row * FItemHeight < clip.Bottom; ++row) {
     face.Enabled = true;
     face.Font = Font();
     if (scrolling && (row == 0 || row == shown + 1)) {
@@ -211,6 +210,6 @@ void TGraphicList::DrawTo(TLinearBitmap& bitmap) {
       face.Alignment = TAlignment::LeftJustify;
       face.Pressed = hot == item;
     }
-    DrawBevelFace(bitmap.Canvas(), 0, row * FItemHeight, Width() - 1, (row + 1) * FItemHeight - 1, face);
+    DrawBevelFace(bitmap.Canvas(), RowArea(row), face);
   }
 }

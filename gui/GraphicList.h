@@ -77,6 +77,7 @@ class TGraphicList : public TGraphicElement {
   int32_t RowCount() const;
   // The row an item or arrow shows in, or -1 when it shows in none.
   int32_t RowOf(int32_t hot) const;
+  TRect RowArea(int32_t row) const { return TRect::OfSize(0, row * FItemHeight, Width(), FItemHeight); }
   void RedrawRow(int32_t hot);
   // Recomputes scrolling and fits the height to the rows, keeping the anchored edge.
   void Layout();

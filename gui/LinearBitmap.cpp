@@ -77,21 +77,14 @@ TPixel* TLinearBitmap::GetBits() {
 }
 
 void TLinearBitmap::StoreFullClip() {
-  FClipLeft = 0;
-  FClipTop = 0;
-  FClipRight = FWidth - 1;
-  FClipBottom = FHeight - 1;
+  FClip = {0, 0, FWidth, FHeight};
 }
 
-void TLinearBitmap::SetClip(int32_t originX, int32_t originY, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom) {
+void TLinearBitmap::SetClip(int32_t originX, int32_t originY, const TRect& clip) {
   TWriteGuard guard(FLock);
   FOriginX = originX;
   FOriginY = originY;
-  FClipLeft = left;
-  FClipTop = top;
-  FClipRight = right;
-  FClipBottom = bottom;
+  FClip = clip;
   ApplyClip(true);
 }
 
@@ -118,10 +111,8 @@ void TLinearBitmap::AlphaFromLuma() {
 bool TLinearBitmap::Place(const TLinearBitmap& source, int32_t x, int32_t y, TPlacement& at) const {
   if (!FStore.Bits || !source.FStore.Bits) return false;
   // The clip as set, kept inside the pixels; 64 bits so no position can overflow.
-  const int64_t left = std::max<int64_t>(FClipLeft, 0);
-  const int64_t top = std::max<int64_t>(FClipTop, 0);
-  const int64_t right = std::min<int64_t>(FClipRight, FWidth - 1);
-  const int64_t bottom = std::min<int64_t>(FClipBottom, FHeight - 1);
+  const TRect clip = FClip.Intersection({0, 0, FWidth, FHeight});
+  const int64_t left = clip.Left, top = clip.Top, right = clip.Right, bottom = clip.Bottom;
   int64_t dx = int64_t{x} - FOriginX, dy = int64_t{y} - FOriginY;
   int64_t sx = 0, sy = 0, cw = source.FWidth, ch = source.FHeight;
   if (dx < left) {
@@ -134,8 +125,8 @@ bool TLinearBitmap::Place(const TLinearBitmap& source, int32_t x, int32_t y, TPl
     ch -= sy;
     dy = top;
   }
-  cw = std::min(cw, right - dx + 1);
-  ch = std::min(ch, bottom - dy + 1);
+  cw = std::min(cw, right - dx);
+  ch = std::min(ch, bottom - dy);
   if (cw <= 0 || ch <= 0) return false;
   at = {static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(dx),
         static_cast<int32_t>(dy), static_cast<int32_t>(cw), static_cast<int32_t>(ch)};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/MultiReadLock.h"
+#include "gui/Rect.h"
 
 using TPixel = uint32_t;  // 0xAARRGGBB in memory as B,G,R,A; alpha is a transparency: 0 covers, 255 shows through
 class TBitmapCanvas;      // gui/BitmapCanvas.h: the drawing surface (the platform seam)
@@ -37,9 +38,9 @@ class TLinearBitmap {
   // Plain copy (alpha included) of the whole bitmap to (x, y) of target, in target's logical
   // coordinates and within its clip. Nothing without pixels.
   void Draw(TSysDeviceContext target, int32_t x, int32_t y);
-  // originX, originY: the logical point that maps to pixel (0,0); the clip is in pixels,
-  // inclusive. Both the Canvas and the pixel routines obey them.
-  void SetClip(int32_t originX, int32_t originY, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // originX, originY: the logical point that maps to pixel (0,0); the clip is in pixels. Both
+  // the Canvas and the pixel routines obey them.
+  void SetClip(int32_t originX, int32_t originY, const TRect& clip);
   void ResetClip();
   // alpha = (11 * blue + 59 * green + 30 * red) / 100 for every pixel.
   void AlphaFromLuma();
@@ -50,10 +51,7 @@ class TLinearBitmap {
   TMultiReadLock& Lock() { return FLock; }
   int32_t OriginX() const { return FOriginX; }
   int32_t OriginY() const { return FOriginY; }
-  int32_t ClipLeft() const { return FClipLeft; }
-  int32_t ClipTop() const { return FClipTop; }
-  int32_t ClipRight() const { return FClipRight; }
-  int32_t ClipBottom() const { return FClipBottom; }
+  const TRect& Clip() const { return FClip; }
 
  private:
   // The platform's pixel storage: device context, bitmap handle and first pixel (all null
@@ -96,8 +94,5 @@ class TLinearBitmap {
   TStore FStore;
   int32_t FOriginX = 0;
   int32_t FOriginY = 0;
-  int32_t FClipLeft = 0;
-  int32_t FClipTop = 0;
-  int32_t FClipRight = -1;
-  int32_t FClipBottom = -1;
+  TRect FClip;
 };

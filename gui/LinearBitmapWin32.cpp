@@ -83,8 +83,8 @@ void TLinearBitmap::ApplyClip(bool limited) {
     return;
   }
   // GDI would turn an inverted rectangle round; an empty clip must stay empty.
-  const bool empty = FClipRight < FClipLeft || FClipBottom < FClipTop;
-  const HRGN region = empty ? CreateRectRgn(0, 0, 0, 0) : CreateRectRgn(FClipLeft, FClipTop, FClipRight + 1, FClipBottom + 1);
+  const HRGN region = FClip.Empty() ? CreateRectRgn(0, 0, 0, 0)
+                                    : CreateRectRgn(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom);
   if (!region) throw EPluginError("CreateRectRgn () returned error in LinearBitmap");
   TSystemObjectCount::Made(TSystemObjectKind::Region);
   SelectClipRgn(dc, region);

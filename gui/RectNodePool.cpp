@@ -1,6 +1,5 @@
 #include "gui/RectNodePool.h"
 
-#include <algorithm>
 #include <new>
 
 namespace {
@@ -8,11 +7,6 @@ namespace {
 constexpr int32_t kBlockShift = 10;  // 1024 nodes per block: one block holds a busy editor's lists
 
 }  // namespace
-
-TRect TRect::Intersection(const TRect& other) const {
-  return {std::max(Left, other.Left), std::max(Top, other.Top), std::min(Right, other.Right),
-          std::min(Bottom, other.Bottom)};
-}
 
 TRectNodePool::TRectNodePool() : FAllocator(static_cast<int32_t>(sizeof(TRectNode)), kBlockShift) {}
 
@@ -39,19 +33,19 @@ void TRectNodePool::SubtractRect(TRectNode* head, const TRect& r) {
     // loses nothing.
     TRect& n = node->Rect;
     if (n.Top < r.Top) {
-      node->Next = New({n.Left, n.Top, n.Right, r.Top - 1}, node->Next);
+      node->Next = New({n.Left, n.Top, n.Right, r.Top}, node->Next);
       n.Top = r.Top;
     }
     if (r.Bottom < n.Bottom) {
-      node->Next = New({n.Left, r.Bottom + 1, n.Right, n.Bottom}, node->Next);
+      node->Next = New({n.Left, r.Bottom, n.Right, n.Bottom}, node->Next);
       n.Bottom = r.Bottom;
     }
     if (n.Left < r.Left) {
-      node->Next = New({n.Left, n.Top, r.Left - 1, n.Bottom}, node->Next);
+      node->Next = New({n.Left, n.Top, r.Left, n.Bottom}, node->Next);
       n.Left = r.Left;
     }
     if (r.Right < n.Right) {
-      node->Next = New({r.Right + 1, n.Top, n.Right, n.Bottom}, node->Next);
+      node->Next = New({r.Right, n.Top, n.Right, n.Bottom}, node->Next);
       n.Right = r.Right;
     }
     // What is left of node is the overlap; the pieces after it lie outside r and are passed over.

@@ -6,18 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gui/Rect.h"
 #include "gui/StaticMemoryManager.h"
-
-// Inclusive on all four sides; empty when Right < Left or Bottom < Top.
-struct TRect {
-  int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
-
-  bool Empty() const { return Right < Left || Bottom < Top; }
-  bool Intersects(const TRect& other) const {
-    return Bottom >= other.Top && Right >= other.Left && other.Bottom >= Top && other.Right >= Left;
-  }
-  TRect Intersection(const TRect& other) const;
-};
 
 struct TRectNode {
   TRect Rect;

@@ -12,9 +12,8 @@ TSysDeviceContext TSoftwareCanvas::Handle() const {
 
 TSoftwareCanvas::TBox TSoftwareCanvas::Visible() const {
   const int64_t ox = FOwner.OriginX(), oy = FOwner.OriginY();
-  return {std::max<int64_t>(FOwner.ClipLeft(), 0) + ox, std::max<int64_t>(FOwner.ClipTop(), 0) + oy,
-          std::min<int64_t>(FOwner.ClipRight(), FOwner.Width() - 1) + 1 + ox,
-          std::min<int64_t>(FOwner.ClipBottom(), FOwner.Height() - 1) + 1 + oy};
+  const TRect clip = FOwner.Clip().Intersection({0, 0, FOwner.Width(), FOwner.Height()});
+  return {clip.Left + ox, clip.Top + oy, clip.Right + ox, clip.Bottom + oy};
 }
 
 void TSoftwareCanvas::Fill(const TBox& box, TColorRef color, const TBox& limit) {

@@ -1,10 +1,12 @@
 #include "gui/StaticMemoryManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
 
 #include "common/PluginError.h"
+#include "common/RoundUp.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ constexpr size_t kGrain = sizeof(void*) > 4 ? sizeof(void*) : 4;
 }  // namespace
 
 TStaticMemoryManager::TStaticMemoryManager(int32_t nodeSize, int32_t blockShift)
-    : FNodeSize(nodeSize < static_cast<int32_t>(kGrain) ? kGrain : (static_cast<size_t>(nodeSize) + kGrain - 1) / kGrain * kGrain),
+    : FNodeSize(RoundUp(static_cast<size_t>(std::max(nodeSize, 1)), kGrain)),
       FBlockShift(blockShift < 4 ? 4 : blockShift),
       FBlockBytes(0),
       FNodesPerBlock(0) {

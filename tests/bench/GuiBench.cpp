@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   });
   Report("BlendFrom 650x780 grid clipped to one 65x65 frame", runs, [&](int i) {
     const int32_t x = 40 + 7 * (i % 60), y = 30 + 3 * (i % 80), column = i % 10, row = i % 12;
-    back.SetClip(0, 0, x, y, x + 64, y + 64);
+    back.SetClip(0, 0, TRect::OfSize(x, y, 65, 65));
     back.BlendFrom(grid, x - 65 * column, y - 65 * row);
   });
   back.ResetClip();

@@ -129,7 +129,7 @@ TEST_F(EditorStormTest, EveryChangeFromEveryThreadEndsOnTheScreen) {
   EXPECT_EQ(window->ModelSelector().ItemIndex(), params->ModelIndex());
   // A redraw asked for and never painted would leave an old frame or readout on the screen.
   const std::vector<TPixel> shown = Snapshot(Screen().Screen());
-  window->Canvas().AddDirtyRect({0, 0, kClientWidth - 1, kClientHeight - 1}, false);
+  window->Canvas().AddDirtyRect({0, 0, kClientWidth, kClientHeight}, false);
   window->Update();
   EXPECT_TRUE(Snapshot(Screen().Screen()) == shown) << "part of the screen was left stale";
 }

@@ -20,7 +20,7 @@ constexpr TColorRef kInk = RgbColor(0, 0, 255);
 struct TShot {
   TShot(int32_t w, int32_t h, const TBevelFace& face) : Bitmap(w + 2 * kMargin, h + 2 * kMargin) {
     FillWith(Bitmap, kUntouched);
-    DrawBevelFace(Bitmap.Canvas(), kMargin, kMargin, kMargin + w - 1, kMargin + h - 1, face);
+    DrawBevelFace(Bitmap.Canvas(), TRect::OfSize(kMargin, kMargin, w, h), face);
   }
   TPixel At(int32_t x, int32_t y) { return PixelAt(Bitmap, x + kMargin, y + kMargin); }
   TLinearBitmap Bitmap;

@@ -92,7 +92,7 @@ TEST_F(BitmapCanvas, LinesStopBeforeTheirEndPoint) {
 
 TEST_F(BitmapCanvas, DrawingObeysTheOriginAndTheClip) {
   // Pixels 1..4 by 1..3; logical (2, 1) is pixel (0, 0).
-  Bitmap.SetClip(2, 1, 1, 1, 4, 3);
+  Bitmap.SetClip(2, 1, {1, 1, 5, 4});
   Canvas().Rectangle(3, 2, 8, 6);
   EXPECT_EQ(Map(Bitmap), (TRows{"........", ".PPPP...", ".PBBB...", ".PBBB...", "........", "........"}));
   Canvas().FillRect(-100, -100, 100, 100);
@@ -151,7 +151,7 @@ TEST(BitmapCanvasObjects, NoDrawingObjectOutlivesItsUse) {
       canvas.SetFont({"Tahoma", -11 - round, false, 0});
       canvas.Rectangle(0, 0, 8, 8);
       canvas.TextAt(0, 0, "x");
-      bitmap.SetClip(0, 0, 1, 1, 5, 5);
+      bitmap.SetClip(0, 0, {1, 1, 6, 6});
       // One of each at most: a changed setting drops what was made for the old one.
       EXPECT_LE(TSystemObjectCount::Live(TSystemObjectKind::Pen), before[static_cast<int>(TSystemObjectKind::Pen)] + 1);
       EXPECT_LE(TSystemObjectCount::Live(TSystemObjectKind::Font), before[static_cast<int>(TSystemObjectKind::Font)] + 1);

@@ -61,7 +61,7 @@ TEST_F(ButtonTest, ClicksStepSwitchAndFireAsCompleted) {
   TBevelFace face;
   face.Color = button.Color();
   face.Text = "No values";
-  DrawBevelFace(expected.Canvas(), 0, 0, 79, 20, face);
+  DrawBevelFace(expected.Canvas(), {0, 0, 80, 21}, face);
   button.DrawTo(drawn);
   EXPECT_EQ(Snapshot(drawn), Snapshot(expected));
   button.SetItemIndex(3);

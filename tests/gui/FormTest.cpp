@@ -129,11 +129,11 @@ TEST_F(FormTest, ChangesInvalidateOldAndNewPlaces) {
   below.SetBounds(10, 10, 60, 40);  // unchanged
   EXPECT_TRUE(window.TakeInvalidated().empty());
   below.SetBounds(0, 5, 20, 10);
-  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TFormRect>{{10, 10, 70, 50}, {0, 5, 20, 15}}));
+  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TRect>{{10, 10, 70, 50}, {0, 5, 20, 15}}));
   below.SetVisible(false);
   below.SetEnabled(false);  // hidden: nothing to show
   below.SetVisible(true);
-  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TFormRect>{{0, 5, 20, 15}, {0, 5, 20, 15}}));
+  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TRect>{{0, 5, 20, 15}, {0, 5, 20, 15}}));
 }
 
 TEST_F(FormTest, PaintsEachControlTranslatedAndClippedToItAndToTheInvalidArea) {
@@ -154,7 +154,7 @@ TEST_F(FormTest, PaintsEachControlTranslatedAndClippedToItAndToTheInvalidArea) {
 
   FillWith(screen, 0);
   const int32_t paintsBefore = elsewhere.Paints;
-  form.InvalidateRect(40, 15, 60, 30);
+  form.InvalidateRect({40, 15, 60, 30});
   form.Update();
   form.Update();  // nothing left to paint
   EXPECT_EQ(below.Paints, 2);
@@ -206,6 +206,12 @@ TEST_F(FormTest, CursorServicesAndAFormThatGoesFirst) {
   early.reset();
   EXPECT_EQ(orphan.Parent(), nullptr);
   orphan.Repaint();
+  // A form adopts only its own controls, once; only a form that no longer holds one lets it go.
+  form.Adopt(orphan);
+  form.Adopt(below);
+  below.ParentGone(form);
+  EXPECT_EQ(form.Controls(), (std::vector<TControl*>{&below, &above}));
+  EXPECT_EQ(below.Parent(), &form);
 }
 
 }  // namespace

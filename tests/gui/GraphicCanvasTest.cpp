@@ -27,15 +27,11 @@ struct TGrid {
   T& At(int32_t x, int32_t y) { return Cells[size_t(y) * Width + x]; }
   template <typename TOp>
   void ForEach(const TRect& r, TOp op) {
-    for (int32_t y = std::max(r.Top, 0); y <= std::min(r.Bottom, Height - 1); ++y)
-      for (int32_t x = std::max(r.Left, 0); x <= std::min(r.Right, Width - 1); ++x) op(At(x, y), x, y);
+    const TRect inside = r.Intersection({0, 0, Width, Height});
+    for (int32_t y = inside.Top; y < inside.Bottom; ++y)
+      for (int32_t x = inside.Left; x < inside.Right; ++x) op(At(x, y), x, y);
   }
 };
-
-// The back buffer's clip, which the canvas sets to the piece being drawn, in its pixels.
-TRect ClipOf(const TLinearBitmap& bitmap) {
-  return {bitmap.ClipLeft(), bitmap.ClipTop(), bitmap.ClipRight(), bitmap.ClipBottom()};
-}
 
 // Paints its piece in its own colour and notes what lay there before: the background's
 // colour there means the background was painted under it in this paint.
@@ -44,14 +40,16 @@ class TRecordingElement : public TGraphicElement {
   TRecordingElement(TForm* form, TGraphicCanvas& canvas, TPixel colour, TRect place, bool opaque)
       : TGraphicElement(form), Colour(colour) {
     SetOpaque(opaque);
-    SetBounds(place.Left, place.Top, place.Right - place.Left + 1, place.Bottom - place.Top + 1);
+    SetBounds(place.Left, place.Top, place.Width(), place.Height());
     SetGfxCanvas(&canvas);
   }
   void DrawTo(TLinearBitmap& bitmap) override {
-    Pieces.push_back(ClipOf(bitmap));
+    // The back buffer's clip is the piece being drawn, in its pixels.
+    const TRect clip = bitmap.Clip();
+    Pieces.push_back(clip);
     TPixel* bits = bitmap.GetBits();
-    for (int32_t y = bitmap.ClipTop(); y <= bitmap.ClipBottom(); ++y)
-      for (int32_t x = bitmap.ClipLeft(); x <= bitmap.ClipRight(); ++x) {
+    for (int32_t y = clip.Top; y < clip.Bottom; ++y)
+      for (int32_t x = clip.Left; x < clip.Right; ++x) {
         TPixel& pixel = bits[y * bitmap.Width() + x];
         if (pixel == Background) ++OverBackground;
         pixel = Colour;
@@ -65,12 +63,12 @@ class TRecordingElement : public TGraphicElement {
 
 TEST(GraphicCanvas, SubtractRectLeavesTheOutsidePiecesInOrderAndLosesNoNode) {
   TRectNodePool pool;
-  TRectNode* head = pool.New({0, 0, 9, 9}, pool.New({0, 0, 9, 9}));
-  pool.SubtractRect(head, {3, 3, 5, 5});
+  TRectNode* head = pool.New({0, 0, 10, 10}, pool.New({0, 0, 10, 10}));
+  pool.SubtractRect(head, {3, 3, 6, 6});
   // Each piece goes right after the node it came from: right, left, bottom, top.
   std::vector<std::array<int32_t, 4>> pieces;
   for (TRectNode* n = head->Next; n; n = n->Next) pieces.push_back({n->Rect.Left, n->Rect.Top, n->Rect.Right, n->Rect.Bottom});
-  EXPECT_EQ(pieces, (std::vector<std::array<int32_t, 4>>{{6, 3, 9, 5}, {0, 3, 2, 5}, {0, 6, 9, 9}, {0, 0, 9, 2}}));
+  EXPECT_EQ(pieces, (std::vector<std::array<int32_t, 4>>{{6, 3, 10, 6}, {0, 3, 3, 6}, {0, 6, 10, 10}, {0, 0, 10, 3}}));
   EXPECT_EQ(pool.LiveNodes(), 5u);
   pool.SubtractRect(head, {-5, -5, 20, 20});
   EXPECT_EQ(head->Next, nullptr);
@@ -96,7 +94,7 @@ TEST(GraphicCanvas, DirtyListGrowsByExactlyTheNewAreaOnRandomRectangles) {
     size_t pieces = 0;
     for (int i = 0; i < 25; ++i) {
       const int32_t left = coordinate(random), top = coordinate(random);
-      const TRect rect{left, top, left + extent(random) - 5, top + extent(random) - 5};  // some empty
+      const TRect rect{left, top, left + extent(random) - 4, top + extent(random) - 4};  // some empty
       TGrid<uint8_t> fresh(100, 80);
       size_t freshArea = 0;
       if (!rect.Empty())
@@ -106,9 +104,9 @@ TEST(GraphicCanvas, DirtyListGrowsByExactlyTheNewAreaOnRandomRectangles) {
         });
       canvas.AddDirtyRect(rect, false);
       size_t invalidatedArea = 0;
-      for (const TFormRect& r : window.TakeInvalidated()) {
+      for (const TRect& r : window.TakeInvalidated()) {
         ++pieces;
-        const TRect piece{r.Left - 13, r.Top - 7, r.Right - 14, r.Bottom - 8};
+        const TRect piece = r.Offset(-13, -7);
         ASSERT_FALSE(piece.Empty());
         fresh.ForEach(piece, [&](uint8_t& cell, int32_t, int32_t) {
           ASSERT_TRUE(cell) << "invalidated twice or outside the new area";
@@ -116,9 +114,9 @@ TEST(GraphicCanvas, DirtyListGrowsByExactlyTheNewAreaOnRandomRectangles) {
           ++invalidatedArea;
         });
         ASSERT_GE(piece.Left, 0);
-        ASSERT_LE(piece.Right, 99);
+        ASSERT_LE(piece.Right, 100);
         ASSERT_GE(piece.Top, 0);
-        ASSERT_LE(piece.Bottom, 79);
+        ASSERT_LE(piece.Bottom, 80);
       }
       ASSERT_EQ(invalidatedArea, freshArea) << "round " << round << " rectangle " << i;
       ASSERT_EQ(canvas.LiveNodes(), regionNodes + pieces);
@@ -128,7 +126,7 @@ TEST(GraphicCanvas, DirtyListGrowsByExactlyTheNewAreaOnRandomRectangles) {
   }
   // A layout change reported with a rectangle wholly outside still rebuilds the regions: the
   // element turned see-through meanwhile, so the background is painted under it again.
-  TRecordingElement element(&form, canvas, 0x00FF0000, {20, 20, 29, 29}, true);
+  TRecordingElement element(&form, canvas, 0x00FF0000, {20, 20, 30, 30}, true);
   TRecordingElement::Background = PixelOf(canvas.Color());
   form.Update();
   element.SetOpaque(false);
@@ -144,13 +142,16 @@ TEST(GraphicCanvas, RegionsHideWhatOpaqueElementsCoverAndPaintBottomUp) {
   TGraphicCanvas canvas(&form);
   canvas.SetBounds(10, 10, 120, 80);
   // In form coordinates; canvas coordinates are 10 less.
-  TRecordingElement lower(&form, canvas, 0x00000001, {20, 20, 59, 49}, true);
-  TRecordingElement upper(&form, canvas, 0x00000002, {40, 30, 79, 59}, true);
-  TRecordingElement knob(&form, canvas, 0x00000003, {100, 60, 139, 79}, false);  // partly outside
-  TRecordingElement glass(&form, canvas, 0x00000004, {30, 25, 44, 34}, false);  // over the lower one
-  TRecordingElement outside(&form, canvas, 0x00000005, {140, 10, 159, 29}, true);
-  TRecordingElement hidden(&form, canvas, 0x00000006, {0, 0, 299, 199}, true);
+  TRecordingElement lower(&form, canvas, 0x00000001, {20, 20, 60, 50}, true);
+  TRecordingElement upper(&form, canvas, 0x00000002, {40, 30, 80, 60}, true);
+  TRecordingElement knob(&form, canvas, 0x00000003, {100, 60, 140, 80}, false);  // partly outside
+  TRecordingElement glass(&form, canvas, 0x00000004, {30, 25, 45, 35}, false);  // over the lower one
+  TRecordingElement outside(&form, canvas, 0x00000005, {140, 10, 160, 30}, true);
+  TRecordingElement hidden(&form, canvas, 0x00000006, {0, 0, 300, 200}, true);
   hidden.SetVisible(false);
+  // Joining again, last, leaves it where the form's child order puts it: lowest.
+  lower.SetGfxCanvas(nullptr);
+  lower.SetGfxCanvas(&canvas);
   TRecordingElement* all[] = {&lower, &upper, &knob, &glass, &outside, &hidden};
 
   for (uint32_t pass = 0; pass < 2; ++pass) {
@@ -205,8 +206,8 @@ TEST(GraphicCanvas, AnElementMarkedWhilePaintedShowsItsNewState) {
     void DrawTo(TLinearBitmap& bitmap) override {
       const TPixel stamp = Version.load();
       TPixel* bits = bitmap.GetBits();
-      for (int32_t y = bitmap.ClipTop(); y <= bitmap.ClipBottom(); ++y)
-        for (int32_t x = bitmap.ClipLeft(); x <= bitmap.ClipRight(); ++x) {
+      for (int32_t y = bitmap.Clip().Top; y < bitmap.Clip().Bottom; ++y)
+        for (int32_t x = bitmap.Clip().Left; x < bitmap.Clip().Right; ++x) {
           bits[y * bitmap.Width() + x] = stamp;
           ++Hits.At(x, y);
         }
@@ -254,13 +255,13 @@ TEST(GraphicCanvas, RedrawsFromOtherThreadsAreLeftToTheWindowsThread) {
   std::thread([&] {
     for (int i = 0; i < 100; ++i) {
       block.Redraw();
-      other.RedrawRect(0, 0, 4, 4);
+      other.RedrawRect({0, 0, 5, 5});
     }
   }).join();
   EXPECT_TRUE(window.TakeInvalidated().empty());
   EXPECT_EQ(window.DeliverPosted(), 0) << "other threads post nothing: the heartbeat serves them all";
-  const std::vector<TFormRect> marked = window.TakeInvalidated();
-  EXPECT_EQ(marked, (std::vector<TFormRect>{{10, 10, 30, 30}, {50, 50, 70, 70}}));
+  const std::vector<TRect> marked = window.TakeInvalidated();
+  EXPECT_EQ(marked, (std::vector<TRect>{{10, 10, 30, 30}, {50, 50, 70, 70}}));
   form.Update();
   block.Redraw();  // on the window's thread: at once
   EXPECT_EQ(window.TakeInvalidated().size(), 1u);
@@ -269,7 +270,7 @@ TEST(GraphicCanvas, RedrawsFromOtherThreadsAreLeftToTheWindowsThread) {
   std::thread([&] { canvas.AddDirtyRect({0, 0, 5, 5}, false); }).join();
   EXPECT_TRUE(window.TakeInvalidated().empty());
   window.DeliverPosted();
-  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TFormRect>{{0, 0, 100, 100}}));
+  EXPECT_EQ(window.TakeInvalidated(), (std::vector<TRect>{{0, 0, 100, 100}}));
 }
 
 }  // namespace

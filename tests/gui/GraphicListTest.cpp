@@ -41,7 +41,7 @@ struct GraphicListTest : ::testing::Test {
   // The rows the window was asked to repaint since the last paint.
   std::vector<int32_t> RepaintedRows() {
     std::vector<int32_t> rows;
-    for (const TFormRect& r : window.TakeInvalidated()) {
+    for (const TRect& r : window.TakeInvalidated()) {
       EXPECT_EQ(std::vector<int32_t>({r.Left, r.Right, r.Bottom - r.Top}), std::vector<int32_t>({10, 110, kRow}));
       rows.push_back((r.Top - list.Top()) / kRow);
     }
@@ -144,15 +144,15 @@ TEST_F(GraphicListTest, DrawsTheRowsInTheClipAsFaces) {
   for (int32_t r = 0; r < 5; ++r) {
     TBevelFace face{list.Color(), faces[r].Pressed, faces[r].Enabled, TAlignment::LeftJustify, 4, faces[r].Text, font};
     if (faces[r].Arrow) face.Font = arrows, face.Alignment = TAlignment::Center;
-    DrawBevelFace(expected.Canvas(), 0, r * kRow, w - 1, (r + 1) * kRow - 1, face);
+    DrawBevelFace(expected.Canvas(), TRect::OfSize(0, r * kRow, w, kRow), face);
   }
   // From inside the second row to inside the fourth: partly covered rows are drawn too.
-  const int32_t clipTop = kRow + 7, clipBottom = 3 * kRow + 3;
+  const TRect clip{0, kRow + 7, w, 3 * kRow + 4};
   FillWith(drawn, 0x7F000000);
-  drawn.SetClip(0, 0, 0, clipTop, w - 1, clipBottom);
+  drawn.SetClip(0, 0, clip);
   list.DrawTo(drawn);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      ASSERT_EQ(PixelAt(drawn, x, y), y >= clipTop && y <= clipBottom ? PixelAt(expected, x, y) : 0x7F000000u)
+      ASSERT_EQ(PixelAt(drawn, x, y), clip.Contains(x, y) ? PixelAt(expected, x, y) : 0x7F000000u)
           << "at " << x << "," << y;
 }

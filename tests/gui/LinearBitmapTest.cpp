@@ -27,12 +27,11 @@ void FailNextCreation(TFailStep) {}
 #endif
 
 struct TClip {
-  int32_t OriginX, OriginY, Left, Top, Right, Bottom;
+  int32_t OriginX, OriginY;
+  TRect Area;
 };
 
-void Apply(TLinearBitmap& bitmap, const TClip& clip) {
-  bitmap.SetClip(clip.OriginX, clip.OriginY, clip.Left, clip.Top, clip.Right, clip.Bottom);
-}
+void Apply(TLinearBitmap& bitmap, const TClip& clip) { bitmap.SetClip(clip.OriginX, clip.OriginY, clip.Area); }
 
 // The pixels of target after placing source at logical (x, y), each pixel that lands inside
 // the clip and the bitmap becoming combine(sourcePixel, targetPixel).
@@ -44,7 +43,7 @@ std::vector<TPixel> Expected(TLinearBitmap& target, const TClip& clip, TLinearBi
   for (int32_t row = 0; row < source.Height(); ++row) {
     for (int32_t column = 0; column < source.Width(); ++column) {
       const int32_t px = x - clip.OriginX + column, py = y - clip.OriginY + row;
-      if (px < clip.Left || px > clip.Right || py < clip.Top || py > clip.Bottom) continue;
+      if (!clip.Area.Contains(px, py)) continue;
       if (px < 0 || px >= target.Width() || py < 0 || py >= target.Height()) continue;
       TPixel& to = result[static_cast<size_t>(py) * target.Width() + px];
       to = combine(from[static_cast<size_t>(row) * source.Width() + column], to);
@@ -67,15 +66,16 @@ TPixel Copied(TPixel s, TPixel) { return s; }
 
 // Size, origin and clip at once.
 std::vector<int32_t> Frame(const TLinearBitmap& bitmap) {
-  return {bitmap.Width(),    bitmap.Height(),  bitmap.OriginX(),   bitmap.OriginY(),
-          bitmap.ClipLeft(), bitmap.ClipTop(), bitmap.ClipRight(), bitmap.ClipBottom()};
+  const TRect& clip = bitmap.Clip();
+  return {bitmap.Width(), bitmap.Height(), bitmap.OriginX(), bitmap.OriginY(),
+          clip.Left,      clip.Top,        clip.Right,       clip.Bottom};
 }
 
 // A random clip: mostly inside the bitmap, sometimes reaching past its edges or empty.
 TClip RandomClip(std::mt19937& random, int32_t width, int32_t height) {
   auto in = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
   const int32_t left = in(-4, width), top = in(-4, height);
-  return {in(-12, 12), in(-12, 12), left, top, in(left - 1, width + 4), in(top - 1, height + 4)};
+  return {in(-12, 12), in(-12, 12), {left, top, in(left, width + 5), in(top, height + 5)}};
 }
 
 // Each way a creation can fail: the step refused, the size asked for, the error raised.
@@ -117,7 +117,7 @@ TEST(LinearBitmap, SourcesWhollyOutsideTheClipChangeNothing) {
   FillRandom(source, random);
   const std::vector<TPixel> before = Snapshot(target);
   // Clip 10..19 in pixels; origin (5, 5) puts logical (15, 15) at its top-left.
-  target.SetClip(5, 5, 10, 10, 19, 19);
+  target.SetClip(5, 5, {10, 10, 20, 20});
   const int32_t places[][2] = {{7, 15}, {15, 7}, {25, 15}, {15, 25}, {7, 7}, {25, 25}};
   for (const auto& at : places) {
     target.BlendFrom(source, at[0], at[1]);
@@ -170,20 +170,20 @@ TEST(LinearBitmap, AnEmptyBitmapHasNoPixelsAndDrawsNothing) {
   wide.BlendFrom(target, 0, 0);
   empty.Canvas().FillRect(0, 0, 5, 5);
   EXPECT_EQ(Snapshot(target), std::vector<TPixel>(16, 0x11223344));
-  EXPECT_EQ(Frame(wide), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 4, -1}));
+  EXPECT_EQ(Frame(wide), (std::vector<int32_t>{5, 0, 0, 0, 0, 0, 5, 0}));
 }
 
 TEST(LinearBitmap, SetSizeMakesPixelsOnlyForANewSizeAndResetsTheClip) {
   TLinearBitmap bitmap(8, 4);
-  bitmap.SetClip(3, 3, 1, 1, 2, 2);
+  bitmap.SetClip(3, 3, {1, 1, 3, 3});
   TPixel* const bits = bitmap.GetBits();
   bitmap.SetSize(8, 4);
   EXPECT_EQ(bitmap.GetBits(), bits);  // new pixels are made before the old go: a new address
-  EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{8, 4, 3, 3, 1, 1, 2, 2}));
+  EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{8, 4, 3, 3, 1, 1, 3, 3}));
 
   bitmap.SetSize(5, 9);
   EXPECT_NE(bitmap.GetBits(), bits);
-  EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{5, 9, 0, 0, 0, 0, 4, 8}));
+  EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{5, 9, 0, 0, 0, 0, 5, 9}));
 
   bitmap.SetSize(0, 0);
   EXPECT_EQ(bitmap.GetBits(), nullptr);
@@ -214,7 +214,7 @@ TEST(LinearBitmap, AFailedCreationKeepsTheOldBitmapAndLeavesNothingBehind) {
     } catch (const EPluginError& error) {
       EXPECT_EQ(error.Message(), failure.Message);
     }
-    EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{6, 3, 0, 0, 0, 0, 5, 2}));
+    EXPECT_EQ(Frame(bitmap), (std::vector<int32_t>{6, 3, 0, 0, 0, 0, 6, 3}));
     EXPECT_EQ(bitmap.GetBits(), bits);
     EXPECT_EQ(Snapshot(bitmap), std::vector<TPixel>(18, 0x00ABCDEF));
     EXPECT_EQ(TSystemObjectCount::Live(TSystemObjectKind::DeviceContext), contexts);

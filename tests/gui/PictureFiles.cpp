@@ -6,10 +6,11 @@
 #include <jpeglib.h>
 
 #include "common/LittleEndian.h"
+#include "common/RoundUp.h"
 
 std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, int bitsPerPixel, bool topDown, const TPixelSource& pixel,
                              const std::vector<uint32_t>& palette) {
-  const uint32_t rowBytes = (static_cast<uint32_t>(width) * bitsPerPixel + 31) / 32 * 4;
+  const uint32_t rowBytes = RoundUp<uint32_t>(static_cast<uint32_t>(width) * bitsPerPixel, 32) / 8;
   const uint32_t pixelOffset = 54 + 4 * static_cast<uint32_t>(palette.size());
   std::vector<uint8_t> file(pixelOffset + rowBytes * static_cast<uint32_t>(height), 0);
   file[0] = 'B';

@@ -5,16 +5,6 @@
 #include "common/PluginError.h"
 #include "gui/SystemObjectCount.h"
 
-namespace {
-
-bool IsEmpty(const TFormRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-TFormRect Intersection(const TFormRect& a, const TFormRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-}  // namespace
-
 std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow, int32_t width, int32_t height) {
   return std::make_unique<TFormHeadless>(form, width, height);
 }
@@ -51,7 +41,7 @@ void TFormHeadless::LoseCapture() {
   TFormEvents::CaptureLost(FForm);
 }
 
-std::vector<TFormRect> TFormHeadless::TakeInvalidated() {
+std::vector<TRect> TFormHeadless::TakeInvalidated() {
   std::lock_guard<std::mutex> guard(FMutex);
   return std::move(FInvalidated);
 }
@@ -74,16 +64,11 @@ int32_t TFormHeadless::DeliverPosted() {
   return delivered;
 }
 
-void TFormHeadless::Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void TFormHeadless::Invalidate(const TRect& rect) {
   std::lock_guard<std::mutex> guard(FMutex);
-  FInvalidated.push_back({left, top, right, bottom});
+  FInvalidated.push_back(rect);
   // As a window's update region, clipped to the client area; kept as one bounding rectangle.
-  TFormRect area = Intersection({left, top, right, bottom}, {0, 0, FScreen.Width(), FScreen.Height()});
-  if (IsEmpty(area)) return;
-  if (!IsEmpty(FPending))
-    area = {std::min(area.Left, FPending.Left), std::min(area.Top, FPending.Top), std::max(area.Right, FPending.Right),
-            std::max(area.Bottom, FPending.Bottom)};
-  FPending = area;
+  FPending = FPending.Union(rect.Intersection({0, 0, FScreen.Width(), FScreen.Height()}));
 }
 
 void TFormHeadless::StartTimer(uint32_t id, uint32_t milliseconds) {
@@ -109,10 +94,10 @@ void TFormHeadless::PaintNow() {
     // Taken before painting, as BeginPaint validates: what is invalidated meanwhile waits.
     std::lock_guard<std::mutex> guard(FMutex);
     FPainting = FPending;
-    FPending = {0, 0, 0, 0};
+    FPending = {};
   }
-  if (!IsEmpty(FPainting)) TFormEvents::Paint(FForm, &FScreen);
-  FPainting = {0, 0, 0, 0};
+  if (!FPainting.Empty()) TFormEvents::Paint(FForm, &FScreen);
+  FPainting = {};
 }
 
 bool TFormHeadless::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -133,10 +118,10 @@ void TFormHeadless::Place(int32_t left, int32_t top, int32_t, int32_t) {
   FPlacedAt = {left, top};
 }
 
-bool TFormHeadless::BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  const TFormRect clip = Intersection({left, top, right, bottom}, FPainting);
-  if (IsEmpty(clip)) return false;
-  dc->SetClip(-left, -top, clip.Left, clip.Top, clip.Right - 1, clip.Bottom - 1);
+bool TFormHeadless::BeginClip(TSysDeviceContext dc, const TRect& rect) {
+  const TRect clip = rect.Intersection(FPainting);
+  if (clip.Empty()) return false;
+  dc->SetClip(-rect.Left, -rect.Top, clip);
   return true;
 }
 

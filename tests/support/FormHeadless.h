@@ -15,13 +15,6 @@
 #include "gui/FormBackend.h"
 #include "gui/LinearBitmap.h"
 
-struct TFormRect {
-  int32_t Left, Top, Right, Bottom;  // right and bottom exclusive
-  bool operator==(const TFormRect& other) const {
-    return Left == other.Left && Top == other.Top && Right == other.Right && Bottom == other.Bottom;
-  }
-};
-
 class TFormHeadless : public TFormBackend {
  public:
   // Where the client area lies on the pretended screen, so conversions are not identities.
@@ -39,7 +32,7 @@ class TFormHeadless : public TFormBackend {
   // The system takes the mouse away (another window, a dialog).
   void LoseCapture();
   // Every rectangle asked for since the last call, in order, as asked (any thread may ask).
-  std::vector<TFormRect> TakeInvalidated();
+  std::vector<TRect> TakeInvalidated();
   // Delivers the posted messages queued so far, in order, on the calling thread, then beats
   // the window's heartbeat once (the work other threads asked for); answers how many messages.
   int32_t DeliverPosted();
@@ -68,7 +61,7 @@ class TFormHeadless : public TFormBackend {
   TPoint PlacedAt() const { return FPlacedAt; }
   bool Shown() const { return FShown; }
   const std::string& Caption() const { return FCaption; }
-  void Invalidate(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void Invalidate(const TRect& rect) override;
   void PaintNow() override;
   // The view's timers run on a pretended clock: AdvanceMs moves it on and fires every timer
   // that falls due meanwhile, in order, on the calling thread.
@@ -82,7 +75,7 @@ class TFormHeadless : public TFormBackend {
   TPoint CursorPos() const override { return FCursor; }
   void SetCursorPos(TPoint screen) override { FCursor = screen; }
   TPoint ClientOrigin() const override { return kClientOrigin; }
-  bool BeginClip(TSysDeviceContext dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  bool BeginClip(TSysDeviceContext dc, const TRect& rect) override;
   void EndClip(TSysDeviceContext dc) override;
 
  private:
@@ -96,9 +89,9 @@ class TFormHeadless : public TFormBackend {
   TForm& FForm;
   TLinearBitmap FScreen;
   std::mutex FMutex;  // guards what other threads reach: the record, the pending area, the queue
-  std::vector<TFormRect> FInvalidated;
-  TFormRect FPending{0, 0, 0, 0};  // bounding rectangle of the area waiting for paint; empty when none
-  TFormRect FPainting{0, 0, 0, 0};  // the area of the paint under way
+  std::vector<TRect> FInvalidated;
+  TRect FPending;   // bounding rectangle of the area waiting for paint; empty when none
+  TRect FPainting;  // the area of the paint under way
   std::deque<TPosted> FPosted;
   struct TTimer {
     int64_t Period, Due;

@@ -71,7 +71,7 @@ TEST_P(EditorTextTest, MatchesTheWindowsEditorOutsideTextAndNearlyInside) {
   if (shot.PressModelButton)
     Screen().MouseDown(TMouseButton::Left, {}, model.Left() + model.Width() / 2, model.Top() + model.Height() / 2);
   Screen().DeliverPosted();
-  window->Canvas().AddDirtyRect({0, 0, window->Width() - 1, window->Height() - 1}, false);
+  window->Canvas().AddDirtyRect({0, 0, window->Width(), window->Height()}, false);
   window->Update();
 
   const int32_t width = window->Width(), height = window->Height();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/RoundUp.h"
+
 namespace kestrum::bench {
 namespace {
 
@@ -37,7 +39,7 @@ class WhiteNoise {
 
 long long wholeBlocksFor(double seconds, double sampleRate, VstInt32 blockSize) {
   const auto frames = static_cast<long long>(std::ceil(seconds * sampleRate));
-  return (frames + blockSize - 1) / blockSize * blockSize;
+  return RoundUp<long long>(frames, blockSize);
 }
 
 void scaleToPeak(StereoSignal& signal, float peak) {

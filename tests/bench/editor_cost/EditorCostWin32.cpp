@@ -167,7 +167,7 @@ bool CheckInProcess(double idleSeconds, Spread& fullRender) {
   }
   std::vector<double> renders;
   for (int i = 0; i < kRepaints; ++i) {
-    form->Canvas().AddDirtyRect({0, 0, form->Width() - 1, form->Height() - 1}, false);
+    form->Canvas().AddDirtyRect({0, 0, form->Width(), form->Height()}, false);
     const Clock::time_point start = Clock::now();
     UpdateWindow(child);
     renders.push_back(Seconds(start, Clock::now()));

@@ -354,7 +354,7 @@ bool CheckInProcess(Desktop& desktop, double idleSeconds, Spread& fullRender, Sp
   PaintRecorder paints(desktop.EditorOf(editor));
   const Area whole{0, 0, form->Width(), form->Height()};
   const auto redraw = [form](const Area& a) {
-    return [form, a](int) { form->Canvas().AddDirtyRect({a.x, a.y, a.x + a.width - 1, a.y + a.height - 1}, false); };
+    return [form, a](int) { form->Canvas().AddDirtyRect(TRect::OfSize(a.x, a.y, a.width, a.height), false); };
   };
   fullRender = SpreadOf(TimesToShown(editor, paints, kRepaints, whole, redraw(whole)));
   knobRender = SpreadOf(TimesToShown(editor, paints, kRepaints, kDriveKnob, redraw(kDriveKnob)));
