@@ -54,7 +54,7 @@ set(KESTRUM_WIN32_SOURCES
   common/LocaleWin32.cpp
   gui/LinearBitmapWin32.cpp
   gui/GdiCanvasWin32.cpp
-  gui/FormBackendWin32.cpp
+  gui/PlatformWin32.cpp
 )
 
 # Linux stand-ins for the Windows-only pieces.
@@ -70,14 +70,14 @@ set(KESTRUM_POSIX_SOURCES
 # own. Kept out of kestrum_core so that the native tests link their headless back end
 # (tests/support) instead.
 set(KESTRUM_X11_FORM_SOURCES
-  gui/FormBackendX11.cpp
+  gui/PlatformX11.cpp
   gui/DisplayX11.cpp
   gui/MouseInputX11.cpp
 )
 
 # The fuzz targets' form back end: a form asked for is refused (they never have a display).
 set(KESTRUM_POSIX_FORM_SOURCES
-  gui/FormBackendPosix.cpp
+  gui/PlatformNone.cpp
 )
 
 # The Linux plug-in's text engine: FreeType glyphs from fontconfig's faces. Kept out of

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "common/PluginError.h"
-#include "gui/FormBackend.h"
+#include "gui/Platform.h"
 
 TForm::TForm(TSysWindow parent, int32_t width, int32_t height)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
-  FBackend = CreateFormBackend(*this, parent, FWidth, FHeight);
+  FBackend = CreatePlatformView(*this, parent, FWidth, FHeight);
   FBackend->StartTimer(kHeartbeatTimer, kHeartbeatMilliseconds);
 }
 
@@ -145,7 +145,7 @@ void TFormEvents::Paint(TForm& form, TSysDeviceContext dc) {
     const TRect bounds = control->BoundsRect();
     if (bounds.Empty() || !form.FBackend->BeginClip(dc, bounds)) continue;
     struct TRestore {
-      TFormBackend& Backend;
+      TPlatformView& Backend;
       TSysDeviceContext Dc;
       ~TRestore() { Backend.EndClip(Dc); }
     } restore{*form.FBackend, dc};

@@ -1,6 +1,6 @@
 // TForm: the editor's one real window, a borderless child of the host's window. It holds the
 // windowless controls, paints them through its device context and routes the mouse to them;
-// the platform sits behind gui/FormBackend.h (Win32 on Windows; natively the tests' headless one).
+// the platform sits behind gui/Platform.h (Win32 on Windows; natively the tests' headless one).
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@
 #include "common/EditorForm.h"
 #include "gui/Control.h"
 
-class TFormBackend;
+class TPlatformView;
 
 // gui/Form.h: the one real window, a borderless child of the host's window.
 class TForm {
@@ -88,7 +88,7 @@ class TForm {
   static constexpr uint32_t kHeartbeatMilliseconds = 15;
 
  private:
-  friend class TFormEvents;  // the back end's way in (gui/FormBackend.h)
+  friend class TFormEvents;  // the back end's way in (gui/Platform.h)
 
   TControl* ControlAt(int32_t x, int32_t y) const;
   // The control that gets a mouse event at (x, y): the captured one, else the one under it.
@@ -97,7 +97,7 @@ class TForm {
   static constexpr uint32_t kHeartbeatTimer = 0;
   uint32_t TimerIdOf(TControl* control, bool allocate);
 
-  std::unique_ptr<TFormBackend> FBackend;
+  std::unique_ptr<TPlatformView> FBackend;
   std::vector<TControl*> FControls;
   std::vector<TControl*> FTimerOwners;  // timer id n + 1 belongs to FTimerOwners[n]; null: free
   int32_t FWidth;

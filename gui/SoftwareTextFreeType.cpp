@@ -472,7 +472,7 @@ std::unique_ptr<TSoftwareText> CreateFreeTypeText(std::vector<std::string> fontF
 
 // Freed as the library unloads. Nothing of ours paints then: hosts drive their editors from
 // their own threads, and a fallback thread (a host that never calls idle) is stopped before
-// this goes (gui/FormBackendX11.cpp).
+// this goes (gui/PlatformX11.cpp).
 TSoftwareText& SoftwareTextEngine() {
   static const std::unique_ptr<TFreeTypeText> engine = std::make_unique<TFreeTypeText>(
       std::vector<std::string>(std::begin(kWineFontFolders), std::end(kWineFontFolders)));

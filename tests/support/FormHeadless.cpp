@@ -5,7 +5,7 @@
 #include "common/PluginError.h"
 #include "gui/SystemObjectCount.h"
 
-std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow, int32_t width, int32_t height) {
+std::unique_ptr<TPlatformView> CreatePlatformView(TForm& form, TSysWindow, int32_t width, int32_t height) {
   return std::make_unique<TFormHeadless>(form, width, height);
 }
 

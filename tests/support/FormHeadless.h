@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/FormBackend.h"
+#include "gui/Platform.h"
 #include "gui/LinearBitmap.h"
 
-class TFormHeadless : public TFormBackend {
+class TFormHeadless : public TPlatformView {
  public:
   // Where the client area lies on the pretended screen, so conversions are not identities.
   static constexpr TPoint kClientOrigin{100, 50};

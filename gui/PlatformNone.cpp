@@ -2,8 +2,8 @@
 // asked for is refused with a message, as any window the system cannot make. The plug-in
 // takes the X11 back end.
 #include "common/PluginError.h"
-#include "gui/FormBackend.h"
+#include "gui/Platform.h"
 
-std::unique_ptr<TFormBackend> CreateFormBackend(TForm&, TSysWindow, int32_t, int32_t) {
+std::unique_ptr<TPlatformView> CreatePlatformView(TForm&, TSysWindow, int32_t, int32_t) {
   throw EPluginError("This build of the plug-in has no editor window.");
 }

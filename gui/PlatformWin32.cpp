@@ -10,7 +10,7 @@
 
 #include "common/PluginError.h"
 #include "common/StackAlign.h"
-#include "gui/FormBackend.h"
+#include "gui/Platform.h"
 #include "gui/SystemObjectCount.h"
 
 namespace {
@@ -69,9 +69,9 @@ TShiftState ShiftOf(WPARAM keys, bool isDouble) {
   return shift;
 }
 
-class TFormBackendWin32 : public TFormBackend {
+class TViewWin32 : public TPlatformView {
  public:
-  TFormBackendWin32(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+  TViewWin32(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
     if (!parent || !IsWindow(static_cast<HWND>(parent)))
       throw EPluginError("The editor needs a valid parent window.");
     AcquireClass();
@@ -85,7 +85,7 @@ class TFormBackendWin32 : public TFormBackend {
   }
 
   // On the window's thread.
-  ~TFormBackendWin32() override {
+  ~TViewWin32() override {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     for (uint32_t id = 0; id < FRunningTimers.size(); ++id) StopTimer(id);
@@ -229,7 +229,7 @@ bool Dispatch(HWND window, TForm& form, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-      static_cast<TFormBackendWin32&>(TFormEvents::Backend(form)).PassKeyToHost(message, wParam, lParam);
+      static_cast<TViewWin32&>(TFormEvents::Backend(form)).PassKeyToHost(message, wParam, lParam);
       return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != window) TFormEvents::CaptureLost(form);
@@ -266,6 +266,6 @@ KESTRUM_REALIGN_STACK LRESULT CALLBACK FormWindowProc(HWND window, UINT message,
 
 }  // namespace
 
-std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
-  return std::make_unique<TFormBackendWin32>(form, parent, width, height);
+std::unique_ptr<TPlatformView> CreatePlatformView(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+  return std::make_unique<TViewWin32>(form, parent, width, height);
 }

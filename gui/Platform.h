@@ -1,6 +1,21 @@
-// The seam between the form and the platform: what a form asks of its window (the back end) and
-// how the window reports back (TFormEvents). Everything above it is the same on every platform;
-// FormBackendWin32.cpp holds a real HWND; the tests' headless back end a window-less stand-in.
+// What a platform gives the editor toolkit, in one place. Everything above it (form, canvas,
+// controls) is the same on every platform. A back end provides:
+//
+// - The world: what it shares per process, made with its first view and released with its last,
+//   inside its own file: Win32's window class; X11's error handlers over the editors'
+//   connections (gui/DisplayX11.h), which keep our errors from the host's handler.
+// - The view: TPlatformView below, a child window of the host's, made by CreatePlatformView; it
+//   reports to its form through TFormEvents.
+// - The surface: the pixel store of a bitmap (TLinearBitmap::CreateStore and ReleaseStore,
+//   gui/LinearBitmap.h) and the drawing surface on it (TBitmapCanvas, gui/BitmapCanvas.h): GDI
+//   on Windows; natively the software surface, whose text comes from SoftwareTextEngine()
+//   (gui/SoftwareText.h).
+//
+// The back ends: Win32 (PlatformWin32.cpp with GdiCanvasWin32.cpp and LinearBitmapWin32.cpp),
+// X11 (PlatformX11.cpp with DisplayX11, MouseInputX11 and the FreeType text engine), none
+// (PlatformNone.cpp: a view asked for is refused, for programs without a display) and the tests'
+// headless one (tests/support/FormHeadless). Which one a program gets is chosen by the source
+// lists of cmake/KestrumSources.cmake, at link time, and nowhere else.
 //
 // Timers are the view's: the form starts its heartbeat (id 0, every
 // TForm::kHeartbeatMilliseconds) and the controls' timers through StartTimer, and the back end
@@ -19,9 +34,9 @@
 
 #include "gui/Form.h"
 
-class TFormBackend {
+class TPlatformView {
  public:
-  virtual ~TFormBackend() = default;
+  virtual ~TPlatformView() = default;
   virtual void* Handle() const = 0;
   // Window's thread. Raises EPluginError when the window cannot be placed.
   virtual void Place(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
@@ -60,7 +75,7 @@ class TFormBackend {
 };
 
 // Made by the back end compiled in. Raises EPluginError when the window cannot be made.
-std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height);
+std::unique_ptr<TPlatformView> CreatePlatformView(TForm& form, TSysWindow parent, int32_t width, int32_t height);
 
 // What the window reports to its form, on the window's thread. Coordinates are client ones.
 class TFormEvents {
@@ -83,5 +98,5 @@ class TFormEvents {
   // thread are left as marks for the next turn.
   static void AdoptWindowThread(TForm& form);
   static void LeaveWindowThread(TForm& form);
-  static TFormBackend& Backend(TForm& form) { return *form.FBackend; }
+  static TPlatformView& Backend(TForm& form) { return *form.FBackend; }
 };

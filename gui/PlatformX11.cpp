@@ -35,7 +35,7 @@
 
 #include "common/PluginError.h"
 #include "gui/DisplayX11.h"
-#include "gui/FormBackend.h"
+#include "gui/Platform.h"
 #include "gui/LinearBitmap.h"
 #include "gui/MouseInputX11.h"
 #include "gui/SoftwareText.h"
@@ -71,7 +71,7 @@ void Complain(const std::string& text) {
   std::fflush(stderr);
 }
 
-class TFormBackendX11;
+class TViewX11;
 
 // Editors whose fallback threads run (hosts that never call idle). A host that exits (or unloads
 // the plug-in) without closing such an editor runs the library's static destructors while its
@@ -80,8 +80,8 @@ class TFormBackendX11;
 // fallback thread first. Editors the host drives need nothing: no thread of ours runs then.
 class TRunningEditors {
  public:
-  static void Add(TFormBackendX11* editor);
-  static void Remove(TFormBackendX11* editor);
+  static void Add(TViewX11* editor);
+  static void Remove(TViewX11* editor);
 
  private:
   static void StopAll();
@@ -89,16 +89,16 @@ class TRunningEditors {
     static std::mutex mutex;
     return mutex;
   }
-  static std::set<TFormBackendX11*>& Running() {
-    static std::set<TFormBackendX11*> running;
+  static std::set<TViewX11*>& Running() {
+    static std::set<TViewX11*> running;
     return running;
   }
 };
 
-class TFormBackendX11 final : public TFormBackend {
+class TViewX11 final : public TPlatformView {
  public:
-  TFormBackendX11(TForm& form, Window parent, int32_t width, int32_t height);
-  ~TFormBackendX11() override;
+  TViewX11(TForm& form, Window parent, int32_t width, int32_t height);
+  ~TViewX11() override;
 
   void* Handle() const override { return reinterpret_cast<void*>(static_cast<uintptr_t>(FWindow)); }
   void Place(int32_t left, int32_t top, int32_t width, int32_t height) override;
@@ -218,7 +218,7 @@ class TFormBackendX11 final : public TFormBackend {
   mutable TPoint FLastCursor, FLastOrigin;  // answers for threads that may not ask the server
 };
 
-TFormBackendX11::TFormBackendX11(TForm& form, Window parent, int32_t width, int32_t height)
+TViewX11::TViewX11(TForm& form, Window parent, int32_t width, int32_t height)
     : FForm(form), FDisplay(std::make_unique<TDisplayX11>()), FX(FDisplay->Get()) {
   try {
     Create(parent, width, height);
@@ -229,7 +229,7 @@ TFormBackendX11::TFormBackendX11(TForm& form, Window parent, int32_t width, int3
   TSystemObjectCount::Made(TSystemObjectKind::Window);
 }
 
-void TFormBackendX11::Create(Window parent, int32_t width, int32_t height) {
+void TViewX11::Create(Window parent, int32_t width, int32_t height) {
   XWindowAttributes parentAttributes;
   if (!XGetWindowAttributes(FX, parent, &parentAttributes) || !FDisplay->SyncClean())
     throw EPluginError("The editor needs a valid parent window.");
@@ -262,7 +262,7 @@ void TFormBackendX11::Create(Window parent, int32_t width, int32_t height) {
   if (FWake < 0) throw EPluginError("The editor's window cannot make its wake-up event.");
 }
 
-void TFormBackendX11::MakeImage(int32_t width, int32_t height) {
+void TViewX11::MakeImage(int32_t width, int32_t height) {
   FScreen.SetSize(width, height);
   if (FImage) {
     FImage->data = nullptr;  // the pixels are the back buffer's
@@ -276,7 +276,7 @@ void TFormBackendX11::MakeImage(int32_t width, int32_t height) {
   FImage->byte_order = LSBFirst;  // as the words lie in memory; Xlib converts for the server
 }
 
-void TFormBackendX11::ReleaseX() {
+void TViewX11::ReleaseX() {
   if (!FDisplay->Broken()) {
     if (FGrabbed) XUngrabPointer(FX, CurrentTime);
     // The host may have destroyed its window, and ours with it, already: that error stays ours.
@@ -296,13 +296,13 @@ void TFormBackendX11::ReleaseX() {
 }
 
 // The host's thread (effEditClose, or the effect's closing).
-TFormBackendX11::~TFormBackendX11() {
+TViewX11::~TViewX11() {
   StopEvents();
   ReleaseX();
   TSystemObjectCount::Deleted(TSystemObjectKind::Window);
 }
 
-void TFormBackendX11::Place(int32_t left, int32_t top, int32_t width, int32_t height) {
+void TViewX11::Place(int32_t left, int32_t top, int32_t width, int32_t height) {
   if (!OwnsDisplay()) throw EPluginError("The editor's window is placed from its own thread only.");
   if (!Usable()) throw EPluginError("The editor's window cannot be placed: it is gone.");
   XMoveResizeWindow(FX, FWindow, left, top, std::max(width, 1), std::max(height, 1));
@@ -313,7 +313,7 @@ void TFormBackendX11::Place(int32_t left, int32_t top, int32_t width, int32_t he
 }
 
 // The thread that made the window (effEditOpen). From here on the window's work runs in turns.
-void TFormBackendX11::Show() {
+void TViewX11::Show() {
   if (FShown.load()) return;
   XMapWindow(FX, FWindow);
   XFlush(FX);
@@ -331,7 +331,7 @@ void TFormBackendX11::Show() {
   }
 }
 
-void TRunningEditors::Add(TFormBackendX11* editor) {
+void TRunningEditors::Add(TViewX11* editor) {
   // The set, its mutex and the text engine first: made before the stopper, they outlive its
   // run. A static object's destructor is registered with this library (it runs at unload as at
   // exit), where atexit's handler may not be (sanitizers' interceptors keep it to the process's
@@ -347,32 +347,32 @@ void TRunningEditors::Add(TFormBackendX11* editor) {
   Running().insert(editor);
 }
 
-void TRunningEditors::Remove(TFormBackendX11* editor) {
+void TRunningEditors::Remove(TViewX11* editor) {
   std::lock_guard<std::mutex> guard(Mutex());
   Running().erase(editor);
 }
 
 void TRunningEditors::StopAll() {
-  std::set<TFormBackendX11*> running;
+  std::set<TViewX11*> running;
   {
     std::lock_guard<std::mutex> guard(Mutex());
     running.swap(Running());
   }
-  for (TFormBackendX11* editor : running) editor->StopFallback();
+  for (TViewX11* editor : running) editor->StopFallback();
 }
 
-void TFormBackendX11::SetCaption(const std::string& caption) {
+void TViewX11::SetCaption(const std::string& caption) {
   // A child window shows no caption; the name only helps tools that list windows.
   if (OwnsDisplay() && Usable()) XStoreName(FX, FWindow, caption.c_str());
 }
 
-void TFormBackendX11::Wake() {
+void TViewX11::Wake() {
   const uint64_t one = 1;
   // A full counter (never in practice) has woken the thread already.
   if (write(FWake, &one, sizeof one) < 0) return;
 }
 
-void TFormBackendX11::Invalidate(const TRect& rect) {
+void TViewX11::Invalidate(const TRect& rect) {
   const TRect area = rect.Intersection({0, 0, FScreen.Width(), FScreen.Height()});
   if (area.Empty()) return;
   {
@@ -383,7 +383,7 @@ void TFormBackendX11::Invalidate(const TRect& rect) {
   if (FShown.load(std::memory_order_acquire) && std::this_thread::get_id() != FTurnThread.load()) Wake();
 }
 
-void TFormBackendX11::PaintNow() {
+void TViewX11::PaintNow() {
   if (!FShown.load(std::memory_order_acquire)) return;  // the first turn paints everything
   if (std::this_thread::get_id() != FTurnThread.load()) return Wake();
   PaintInvalid();
@@ -391,7 +391,7 @@ void TFormBackendX11::PaintNow() {
 }
 
 // The host's idle call, on its UI thread.
-void TFormBackendX11::Update(uint32_t timeoutMs) {
+void TViewX11::Update(uint32_t timeoutMs) {
   // An idle call from inside a turn (a host idling in its callback) waits for nothing.
   if (!FShown.load(std::memory_order_acquire) || FStopping.load() ||
       (FInTurn.load() && std::this_thread::get_id() == FTurnThread.load()))
@@ -416,7 +416,7 @@ void TFormBackendX11::Update(uint32_t timeoutMs) {
   Turn();
 }
 
-void TFormBackendX11::StartTimer(uint32_t id, uint32_t milliseconds) {
+void TViewX11::StartTimer(uint32_t id, uint32_t milliseconds) {
   if (id >= FTimers.size()) FTimers.resize(id + 1);
   TTimer& timer = FTimers[id];
   if (!timer.Running) TSystemObjectCount::Made(TSystemObjectKind::Timer);
@@ -424,20 +424,20 @@ void TFormBackendX11::StartTimer(uint32_t id, uint32_t milliseconds) {
   Wake();  // a fallback thread waits for the nearest timer
 }
 
-void TFormBackendX11::StopTimer(uint32_t id) {
+void TViewX11::StopTimer(uint32_t id) {
   if (id >= FTimers.size() || !FTimers[id].Running) return;
   FTimers[id].Running = false;
   TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
 }
 
-int64_t TFormBackendX11::NextTimerDue() const {
+int64_t TViewX11::NextTimerDue() const {
   int64_t due = std::numeric_limits<int64_t>::max();
   for (const TTimer& timer : FTimers)
     if (timer.Running) due = std::min(due, timer.DueMs);
   return due;
 }
 
-void TFormBackendX11::FireDueTimers() {
+void TViewX11::FireDueTimers() {
   const int64_t now = SteadyMs();
   // By id, each at most once a turn: a host idling slower than a timer's period does not get a
   // burst of calls. A handler may start or stop timers, so the table is read afresh each time.
@@ -450,7 +450,7 @@ void TFormBackendX11::FireDueTimers() {
   }
 }
 
-bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
+bool TViewX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
   {
     std::lock_guard<std::mutex> guard(FMutex);
     if (FStopping.load() || FPostCount == kPostCapacity) return false;
@@ -460,7 +460,7 @@ bool TFormBackendX11::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
   return true;
 }
 
-bool TFormBackendX11::BeginClip(TSysDeviceContext dc, const TRect& rect) {
+bool TViewX11::BeginClip(TSysDeviceContext dc, const TRect& rect) {
   const TRect clip = rect.Intersection(FPainting);
   if (clip.Empty()) return false;
   dc->SetClip(-rect.Left, -rect.Top, clip);
@@ -470,7 +470,7 @@ bool TFormBackendX11::BeginClip(TSysDeviceContext dc, const TRect& rect) {
 // ---------------------------------------------------------------------------------------------
 // The pointer (window's thread)
 
-void TFormBackendX11::SetMouseCapture(bool captured) {
+void TViewX11::SetMouseCapture(bool captured) {
   if (!OwnsDisplay() || !Usable()) return;
   if (captured) {
     // The press's own (implicit) grab becomes an explicit one, held until the form lets go.
@@ -482,7 +482,7 @@ void TFormBackendX11::SetMouseCapture(bool captured) {
   }
 }
 
-void TFormBackendX11::ShowCursor(bool show) {
+void TViewX11::ShowCursor(bool show) {
   const bool hidden = FCursorCount < 0;
   FCursorCount += show ? 1 : -1;
   if ((FCursorCount < 0) == hidden || !OwnsDisplay() || !Usable()) return;
@@ -491,7 +491,7 @@ void TFormBackendX11::ShowCursor(bool show) {
   if (FGrabbed) XChangeActivePointerGrab(FX, kGrabMask, cursor, CurrentTime);
 }
 
-TPoint TFormBackendX11::CursorPos() const {
+TPoint TViewX11::CursorPos() const {
   if (!OwnsDisplay() || !Usable()) return FLastCursor;
   Window root, child;
   int rootX, rootY, x, y;
@@ -501,7 +501,7 @@ TPoint TFormBackendX11::CursorPos() const {
   return FLastCursor;
 }
 
-void TFormBackendX11::SetCursorPos(TPoint screen) {
+void TViewX11::SetCursorPos(TPoint screen) {
   if (!OwnsDisplay() || !Usable()) return;
   // The warp's own motion event must not count as a move of the user's: it is the first one
   // the server makes after this request (HandleMotion).
@@ -511,7 +511,7 @@ void TFormBackendX11::SetCursorPos(TPoint screen) {
   XFlush(FX);
 }
 
-TPoint TFormBackendX11::ClientOrigin() const {
+TPoint TViewX11::ClientOrigin() const {
   if (!OwnsDisplay() || !Usable()) return FLastOrigin;
   int x = 0, y = 0;
   Window child;
@@ -523,7 +523,7 @@ TPoint TFormBackendX11::ClientOrigin() const {
 // The event thread
 
 // The host's thread (effEditClose, the effect's closing), or a handler inside a turn.
-void TFormBackendX11::StopEvents() {
+void TViewX11::StopEvents() {
   if (!FShown.load()) return;
   FStopping.store(true);
   // Called from a handler inside a turn, the turn ends when the handler returns; the fallback
@@ -537,7 +537,7 @@ void TFormBackendX11::StopEvents() {
   TFormEvents::AdoptWindowThread(FForm);
 }
 
-void TFormBackendX11::StopFallback() {
+void TViewX11::StopFallback() {
   if (!FFallback.joinable() || std::this_thread::get_id() == FFallback.get_id()) return;
   TRunningEditors::Remove(this);
   FFallbackStop.store(true);
@@ -546,7 +546,7 @@ void TFormBackendX11::StopFallback() {
 }
 
 template <typename TWork>
-void TFormBackendX11::Guarded(const char* what, TWork work) {
+void TViewX11::Guarded(const char* what, TWork work) {
   try {
     work();
   } catch (...) {
@@ -556,7 +556,7 @@ void TFormBackendX11::Guarded(const char* what, TWork work) {
 }
 
 // Under FTurnMutex, on the host's idle call or the fallback thread.
-void TFormBackendX11::Turn() {
+void TViewX11::Turn() {
   if (FStopping.load()) return;
   FTurnThread.store(std::this_thread::get_id());
   TFormEvents::AdoptWindowThread(FForm);
@@ -574,14 +574,14 @@ void TFormBackendX11::Turn() {
   FTurnThread.store(std::thread::id());
 }
 
-bool TFormBackendX11::HostDrives(int64_t now) const {
+bool TViewX11::HostDrives(int64_t now) const {
   const int64_t last = FLastIdleMs.load();
   if (last == 0) return now - FShownAtMs < kFirstIdleMs;  // the host may still begin
   return now - last < kQuietHostMs;
 }
 
 // The fallback thread: watches the host's idle calls and drives the editor while there are none.
-void TFormBackendX11::RunFallback() {
+void TViewX11::RunFallback() {
   bool registered = false;
   while (!FFallbackStop.load()) {
     const int64_t now = SteadyMs();
@@ -604,7 +604,7 @@ void TFormBackendX11::RunFallback() {
   }
 }
 
-void TFormBackendX11::HandleEvents() {
+void TViewX11::HandleEvents() {
   for (int handled = 0; handled < kEventsPerTurn && !FStopping.load() && !FDisplay->Broken(); ++handled) {
     if (XPending(FX) <= 0) return;
     XEvent event;
@@ -613,7 +613,7 @@ void TFormBackendX11::HandleEvents() {
   }
 }
 
-void TFormBackendX11::HandleEvent(XEvent& event) {
+void TViewX11::HandleEvent(XEvent& event) {
   if (event.xany.window != FWindow) return;
   switch (event.type) {
     case Expose:
@@ -656,7 +656,7 @@ void TFormBackendX11::HandleEvent(XEvent& event) {
   }
 }
 
-void TFormBackendX11::HandleButton(const XButtonEvent& event, bool pressed) {
+void TViewX11::HandleButton(const XButtonEvent& event, bool pressed) {
   if (const int32_t delta = MouseInputX11::WheelDelta(event.button)) {
     if (pressed) TFormEvents::MouseWheel(FForm, MouseInputX11::Shift(event.state), delta, event.x, event.y);
     return;
@@ -672,7 +672,7 @@ void TFormBackendX11::HandleButton(const XButtonEvent& event, bool pressed) {
   }
 }
 
-void TFormBackendX11::HandleMotion(XEvent& event) {
+void TViewX11::HandleMotion(XEvent& event) {
   // Only the latest position of a run of moves counts, as Windows keeps one WM_MOUSEMOVE; but
   // after a warp its own move is delivered alone, where the knob expects it.
   const auto afterWarp = [this](const XEvent& e) { return static_cast<long>(e.xmotion.serial - FWarpSerial) >= 0; };
@@ -689,13 +689,13 @@ void TFormBackendX11::HandleMotion(XEvent& event) {
   TFormEvents::MouseMove(FForm, MouseInputX11::Shift(event.xmotion.state), event.xmotion.x, event.xmotion.y);
 }
 
-void TFormBackendX11::LoseCapture() {
+void TViewX11::LoseCapture() {
   FGrabbed = false;
   if (Usable()) XUngrabPointer(FX, CurrentTime);
   TFormEvents::CaptureLost(FForm);
 }
 
-void TFormBackendX11::DeliverPosts() {
+void TViewX11::DeliverPosts() {
   for (;;) {
     TPosted posted;
     {
@@ -709,7 +709,7 @@ void TFormBackendX11::DeliverPosts() {
   }
 }
 
-void TFormBackendX11::PaintInvalid() {
+void TViewX11::PaintInvalid() {
   {
     // Taken before painting: what is invalidated meanwhile waits for the next paint.
     std::lock_guard<std::mutex> guard(FMutex);
@@ -722,7 +722,7 @@ void TFormBackendX11::PaintInvalid() {
   FPainting = {};
 }
 
-void TFormBackendX11::ShowExposed() {
+void TViewX11::ShowExposed() {
   const TRect area = FExposed.Intersection({0, 0, FScreen.Width(), FScreen.Height()});
   FExposed = {};
   if (area.Empty() || !FImage || !Usable()) return;
@@ -734,7 +734,7 @@ void TFormBackendX11::ShowExposed() {
 // Waits, without a turn, for the wake event, the connection or the time. The connection's
 // descriptor is only polled, never read: events already read into Xlib's queue are the next
 // turn's (XEventsQueued is an X call, so only the thread in a turn may ask).
-void TFormBackendX11::WaitForWork(int64_t untilMs, bool withConnection) {
+void TViewX11::WaitForWork(int64_t untilMs, bool withConnection) {
   const bool connected = withConnection && !FDisplay->Broken();
   const int64_t left = untilMs - SteadyMs();
   const int timeout = static_cast<int>(std::clamp<int64_t>(left, 0, kWatchMs));
@@ -745,7 +745,7 @@ void TFormBackendX11::WaitForWork(int64_t untilMs, bool withConnection) {
   }
 }
 
-void TFormBackendX11::ReportErrors() {
+void TViewX11::ReportErrors() {
   if (FDisplay->Broken()) {
     if (FBrokenSeen) return;
     FBrokenSeen = true;
@@ -770,9 +770,9 @@ void TFormBackendX11::ReportErrors() {
 
 }  // namespace
 
-std::unique_ptr<TFormBackend> CreateFormBackend(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
+std::unique_ptr<TPlatformView> CreatePlatformView(TForm& form, TSysWindow parent, int32_t width, int32_t height) {
   // The host hands its X window's id in the pointer.
   if (!parent) throw EPluginError("The editor needs a valid parent window.");
-  return std::make_unique<TFormBackendX11>(form, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), width,
+  return std::make_unique<TViewX11>(form, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), width,
                                            height);
 }
