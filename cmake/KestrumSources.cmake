@@ -12,7 +12,6 @@ set(KESTRUM_CORE_SOURCES
   frame/VSTWrapper.cpp
   frame/ProgramStore.cpp
   frame/PluginEntry.cpp
-  frame/MessageBox.cpp
   params/VSTParameterHost.cpp
   effect/EffParams.cpp
   effect/EffDataModule.cpp
