@@ -15,6 +15,7 @@ set(KESTRUM_CORE_SOURCES
   params/VSTParameterHost.cpp
   effect/EffParams.cpp
   effect/EffDataModule.cpp
+  effect/DataModuleFactories.cpp
   effect/FactoryBank.cpp
   effect/ProcessDriver.cpp
   dsp/Channel.cpp
