@@ -19,7 +19,7 @@
 #include "gui/GraphicElement.h"
 #include "gui/LinearBitmap.h"
 #include "tests/support/ParentWindow.h"
-#include "tests/bench/SkinBench.h"
+#include "gui-bench/SkinBench.h"
 
 namespace {
 

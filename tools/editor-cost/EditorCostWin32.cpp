@@ -33,7 +33,7 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "tests/bench/editor_cost/EditorCostCommon.h"
+#include "editor-cost/EditorCostCommon.h"
 #include "tests/support/TestHost.h"
 
 namespace editor_cost {

@@ -39,8 +39,8 @@
 #include "host/PluginLibrary.h"
 #include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
-#include "tests/bench/editor_cost/EditorCostCommon.h"
-#include "tests/bench/editor_cost/PutImageRequest.h"
+#include "editor-cost/EditorCostCommon.h"
+#include "editor-cost/PutImageRequest.h"
 #include "tests/support/TestHost.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
