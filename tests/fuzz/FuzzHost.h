@@ -1,5 +1,5 @@
 // TFuzzInstance: one effect instance made in process through the plug-in's main, as the fuzz
-// targets and their seed writer drive it. Every call keeps the host's side of the interface
+// targets drive it. Every call keeps the host's side of the interface
 // (buffers of the sizes hosts give, blocks no longer than the announced block size), and every
 // answer is checked: a broken promise of the plug-in aborts, which libFuzzer reports as a crash.
 #pragma once

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "host/HostError.h"
-#include "tests/reference/ReferenceRenders.h"
+#include "generators/ReferenceRenders.h"
 #include "tests/support/PluginUnderTest.h"
 
 namespace kestrum::reference {
