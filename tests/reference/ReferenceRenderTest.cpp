@@ -6,8 +6,8 @@
 #include <limits>
 #include <ostream>
 
-#include "host/HostError.h"
 #include "generators/ReferenceRenders.h"
+#include "host/HostError.h"
 #include "tests/support/PluginUnderTest.h"
 
 namespace kestrum::reference {

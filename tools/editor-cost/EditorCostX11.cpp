@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "editor-cost/EditorCostCommon.h"
+#include "editor-cost/PutImageRequest.h"
 #include "editor/FrmEditor.h"
 #include "frame/PluginEntry.h"
 #include "frame/VSTWrapper.h"
@@ -39,8 +41,6 @@
 #include "host/PluginLibrary.h"
 #include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
-#include "editor-cost/EditorCostCommon.h"
-#include "editor-cost/PutImageRequest.h"
 #include "tests/support/TestHost.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.

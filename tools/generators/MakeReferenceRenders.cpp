@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "generators/ReferenceRenders.h"
 #include "host/HostError.h"
 #include "host/PluginLibrary.h"
-#include "generators/ReferenceRenders.h"
 
 using namespace kestrum;
 
