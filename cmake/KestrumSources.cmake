@@ -13,10 +13,10 @@ set(KESTRUM_CORE_SOURCES
   core/PluginCore.cpp
   core/ProgramStore.cpp
   frame/PluginEntry.cpp
-  frame/MessageBox.cpp
   params/VSTParameterHost.cpp
   effect/EffParams.cpp
   effect/EffDataModule.cpp
+  effect/DataModuleFactories.cpp
   effect/FactoryBank.cpp
   effect/ProcessDriver.cpp
   dsp/Channel.cpp

@@ -1,14 +1,9 @@
 #include "common/TimeOfDay.h"
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
 
-namespace {
-
-std::atomic<TTimeOfDaySource> InstalledSource{nullptr};
-
-double ClockTimeOfDay() {
+double TimeOfDayFraction() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
@@ -23,12 +18,3 @@ double ClockTimeOfDay() {
   const double dayFraction = secondOfDay / 86400.0;
   return dayFraction >= 0.0 && dayFraction < 1.0 ? dayFraction : 0.0;
 }
-
-}  // namespace
-
-double TimeOfDayFraction() {
-  const TTimeOfDaySource source = InstalledSource.load();
-  return source ? source() : ClockTimeOfDay();
-}
-
-TTimeOfDaySource SetTimeOfDaySource(TTimeOfDaySource source) { return InstalledSource.exchange(source); }

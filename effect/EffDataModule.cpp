@@ -48,5 +48,3 @@ TEffectDataModule::~TEffectDataModule() {
   TEffectDataModule* self = this;
   FShared.compare_exchange_strong(self, nullptr);
 }
-
-std::unique_ptr<TLibraryDataModule> CreateLibraryDataModule() { return std::make_unique<TEffectDataModule>(); }

@@ -364,5 +364,3 @@ void TEffParameters::EffectProcessorEditorClosed(void*) {
   TWriteGuard editor(EditorLock);
   FEditor = nullptr;
 }
-
-std::unique_ptr<TVSTDataModule> CreateInstanceDataModule() { return std::make_unique<TEffParameters>(); }

@@ -2,7 +2,7 @@
 
 #include "frame/MessageBox.h"
 
-void SystemMessageBox(const std::string& text) {
+void ShowPluginMessage(const std::string& text) {
   std::fprintf(stderr, "Kestrum Ardentwerker: %s\n", text.c_str());
   std::fflush(stderr);
 }

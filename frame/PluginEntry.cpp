@@ -12,25 +12,15 @@ namespace {
 // Written only at library attach and detach.
 TLibraryDataModule* SharedDataModule = nullptr;
 
-AudioEffect* CreateDefaultEffect(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
-  return new TVSTEffectBase(audioMaster, dataModule);
-}
-
 }  // namespace
-
-const TInstanceFactory& DefaultInstanceFactory() {
-  static const TInstanceFactory factory{CreateInstanceDataModule, CreateDefaultEffect};
-  return factory;
-}
 
 TLibraryDataModule* EffectDataModule() { return SharedDataModule; }
 
-void LibraryAttach(std::unique_ptr<TLibraryDataModule> (*createDataModule)()) {
-  if (!createDataModule) createDataModule = CreateLibraryDataModule;
+void LibraryAttach() {
   delete SharedDataModule;
   SharedDataModule = nullptr;
   try {
-    SharedDataModule = createDataModule().release();
+    SharedDataModule = CreateLibraryDataModule().release();
   } catch (...) {
     ShowPluginMessage("Exception during creation of plug-in data module: " + HandledErrorText());
   }
@@ -41,7 +31,7 @@ void LibraryDetach() {
   SharedDataModule = nullptr;
 }
 
-AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFactory& factory) {
+AEffect* CreateEffectInstance(audioMasterCallback audioMaster) {
   if (!audioMaster) return nullptr;
   if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   if (!SharedDataModule) {
@@ -51,7 +41,7 @@ AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFa
 
   std::unique_ptr<TVSTDataModule> dataModule;
   try {
-    dataModule = factory.CreateDataModule();
+    dataModule = CreateInstanceDataModule();
     if (!dataModule) throw EPluginError("no data module was created");
   } catch (...) {
     ShowPluginMessage("Exception during plug-in's params creation: " + HandledErrorText());
@@ -61,7 +51,7 @@ AEffect* CreateEffectInstance(audioMasterCallback audioMaster, const TInstanceFa
   try {
     // The effect object takes the data module first; if it fails before that, dataModule
     // still owns it here and releases it on the way out.
-    AudioEffect* effect = factory.CreateEffect(audioMaster, dataModule);
+    AudioEffect* effect = new TVSTEffectBase(audioMaster, dataModule);
     return effect->getAeffect();
   } catch (...) {
     ShowPluginMessage("Exception during plug-in creation: " + HandledErrorText());

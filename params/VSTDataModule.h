@@ -2,7 +2,8 @@
 //
 // An effect instance owns one TVSTDataModule: its parameter host and its processing events
 // component. The library owns one TLibraryDataModule shared by every instance (the skin).
-// The effect layer defines the two factories; the frame calls them.
+// The effect layer defines the two factories (effect/DataModuleFactories.cpp, a file of their
+// own, so the unit tests can link theirs in its place); the frame calls them.
 #pragma once
 
 #include <memory>

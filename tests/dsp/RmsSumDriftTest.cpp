@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "common/TimeOfDay.h"
 #include "dsp/Ardentwerker.h"
 #include "effect/ProcessDriver.h"
 #include "tests/effect/EngineSettingByName.h"
@@ -27,8 +26,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kRate = 44100;
 constexpr int32_t kBlock = 512;
-
-double FixedTimeOfDay() { return 0.25; }
 
 double LongRunSeconds() {
   const char* text = std::getenv("KESTRUM_LONG_RUN_SECONDS");
@@ -59,9 +56,7 @@ double InputLevel(double t) {
 }
 
 TEST(RmsSumDrift, RunningSumStaysTheSumOfTheWindowOverALongSession) {
-  const TTimeOfDaySource previous = SetTimeOfDaySource(FixedTimeOfDay);
   TProcessDriver driver(kRate, kBlock);
-  SetTimeOfDaySource(previous);
   const TArdentwerkerTestAccess engine = Inspect(Inspect(driver).Engine());
 
   const float gains[4] = {6.0f, -4.0f, 9.0f, 3.0f};

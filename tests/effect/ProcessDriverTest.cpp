@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/TimeOfDay.h"
 #include "dsp/SaturationModels.h"
 #include "effect/EffParams.h"
 #include "effect/ProcessDriver.h"
@@ -21,22 +20,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double FixedTimeOfDay() { return 0.5; }
-
 class ProcessDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousClock = SetTimeOfDaySource(FixedTimeOfDay);
     LibraryAttach();
     record = CreateEffectInstance(TTestHost::Callback);
     ASSERT_NE(record, nullptr);
     effect = static_cast<TVSTEffectBase*>(record->object);
     dataModule = static_cast<TEffParameters*>(effect->DataModule());
   }
-  void TearDown() override {
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    SetTimeOfDaySource(previousClock);
-  }
+  void TearDown() override { record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f); }
 
   // Runs a stereo sine through processReplacing in blocks; answers the left and right output.
   void Render(int frames, int block, std::vector<float>& left, std::vector<float>& right, bool mono = false,
@@ -70,7 +63,6 @@ class ProcessDriverTest : public ::testing::Test {
   }
 
   TTestHost host;
-  TTimeOfDaySource previousClock = nullptr;
   AEffect* record = nullptr;
   TVSTEffectBase* effect = nullptr;
   TEffParameters* dataModule = nullptr;
@@ -100,6 +92,7 @@ TEST_F(ProcessDriverTest, MonoPathGivesEqualSidesAndLeavesTheRightUnitAlone) {
   EXPECT_EQ(ReducerR().CutState().y1, rightCut.y1);
 }
 
+// The unit tests' time of day is fixed (tests/support/FixedTimeOfDay.cpp), and so the seeds.
 TEST_F(ProcessDriverTest, FixedSeedsGiveTheSameOutputSampleForSample) {
   std::vector<float> left, right, otherLeft, otherRight;
   Render(4410 * 3, 512, left, right);

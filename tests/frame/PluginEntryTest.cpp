@@ -1,16 +1,13 @@
 // Library attach/detach and instance creation through main's body, with every failure path.
 #include <gtest/gtest.h>
 
-#include <new>
-
-#include "common/PluginError.h"
-#include "effect/EffDataModule.h"
-#include "effect/EffParams.h"
 #include "frame/PluginEntry.h"
-#include "frame/VSTWrapper.h"
+#include "tests/frame/DataModuleFaults.h"
 #include "tests/support/TestHost.h"
 
 namespace {
+
+using TFault = TDataModuleFaults::TInstanceFault;
 
 class PluginEntryTest : public ::testing::Test {
  protected:
@@ -20,32 +17,6 @@ class PluginEntryTest : public ::testing::Test {
 };
 
 void Close(AEffect* effect) { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-
-std::unique_ptr<TLibraryDataModule> FailingSkin() { throw EPluginError("no skin"); }
-std::unique_ptr<TVSTDataModule> FailingDataModule() { throw EPluginError("no params"); }
-std::unique_ptr<TVSTDataModule> DataModuleOutOfMemory() { throw std::bad_alloc(); }
-
-bool DataModuleWasTaken = false;
-AudioEffect* FailingEffect(audioMasterCallback, std::unique_ptr<TVSTDataModule>& dataModule) {
-  // Takes the data module as the real effect object does, then fails.
-  std::unique_ptr<TVSTDataModule> taken = std::move(dataModule);
-  DataModuleWasTaken = taken != nullptr;
-  throw EPluginError("construction failed");
-}
-
-// A data module that has lost its processing component.
-struct TWithoutProcessor : TVSTDataModule {
-  std::unique_ptr<TVSTDataModule> Inner;
-  TVSTParameterHost* ParamHost() override { return Inner->ParamHost(); }
-  TVSTEffect* EffectProcessor() override { return nullptr; }
-};
-
-AudioEffect* EffectWithoutProcessor(audioMasterCallback audioMaster, std::unique_ptr<TVSTDataModule>& dataModule) {
-  auto without = std::make_unique<TWithoutProcessor>();
-  without->Inner = std::move(dataModule);
-  std::unique_ptr<TVSTDataModule> broken = std::move(without);
-  return new TVSTEffectBase(audioMaster, broken);
-}
 
 }  // namespace
 
@@ -61,7 +32,8 @@ TEST_F(PluginEntryTest, HostRefusingTheVersionGetsNoRecordAndNoMessage) {
 TEST_F(PluginEntryTest, NullCallbackGetsNoRecord) { EXPECT_EQ(CreateEffectInstance(nullptr), nullptr); }
 
 TEST_F(PluginEntryTest, FailedSkinCreationIsShownAndEveryMainFails) {
-  LibraryAttach(FailingSkin);
+  TDataModuleFaults::NextLibraryThrows = true;
+  LibraryAttach();
   ASSERT_EQ(host.Messages.size(), 1u);
   EXPECT_EQ(host.Messages[0], "Exception during creation of plug-in data module: no skin");
   EXPECT_EQ(EffectDataModule(), nullptr);
@@ -79,28 +51,25 @@ TEST_F(PluginEntryTest, DetachReleasesTheSkinDataModule) {
 }
 
 TEST_F(PluginEntryTest, DataModuleFailureIsShownWithItsText) {
-  const TInstanceFactory factory{FailingDataModule, DefaultInstanceFactory().CreateEffect};
-  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, factory), nullptr);
+  TDataModuleFaults::NextInstance = TFault::Throws;
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
   ASSERT_EQ(host.Messages.size(), 1u);
   EXPECT_EQ(host.Messages[0], "Exception during plug-in's params creation: no params");
 
-  const TInstanceFactory outOfMemory{DataModuleOutOfMemory, DefaultInstanceFactory().CreateEffect};
-  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, outOfMemory), nullptr);
+  TDataModuleFaults::NextInstance = TFault::OutOfMemory;
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
   EXPECT_EQ(host.Messages.back(), "Exception during plug-in's params creation: std::bad_alloc");
 }
 
 TEST_F(PluginEntryTest, EffectFailureReleasesTheDataModuleAndLeavesTheLibraryUsable) {
-  DataModuleWasTaken = false;
-  const TInstanceFactory failing{DefaultInstanceFactory().CreateDataModule, FailingEffect};
-  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, failing), nullptr);
-  EXPECT_TRUE(DataModuleWasTaken);
+  // The effect object fails after taking the data module: released once (sanitizer runs catch a
+  // double release).
+  const int released = TDataModuleFaults::ReleasedWithoutProcessor;
+  TDataModuleFaults::NextInstance = TFault::NoProcessor;
+  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback), nullptr);
+  EXPECT_EQ(TDataModuleFaults::ReleasedWithoutProcessor, released + 1);
   ASSERT_EQ(host.Messages.size(), 1u);
-  EXPECT_EQ(host.Messages[0], "Exception during plug-in creation: construction failed");
-
-  // The real effect object fails after taking the data module (sanitizer runs catch a double release).
-  const TInstanceFactory broken{DefaultInstanceFactory().CreateDataModule, EffectWithoutProcessor};
-  EXPECT_EQ(CreateEffectInstance(TTestHost::Callback, broken), nullptr);
-  EXPECT_EQ(host.Messages.back(), "Exception during plug-in creation: the data module has no processing component");
+  EXPECT_EQ(host.Messages[0], "Exception during plug-in creation: the data module has no processing component");
 
   AEffect* effect = CreateEffectInstance(TTestHost::Callback);
   ASSERT_NE(effect, nullptr);

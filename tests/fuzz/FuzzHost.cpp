@@ -10,13 +10,14 @@
 
 #include "frame/MessageBox.h"
 #include "frame/PluginEntry.h"
-#include "tests/support/TestHost.h"
+
+// The fuzz targets' message box, in place of the system's: an error the effect catches is an
+// answer, not a finding, and its text is dropped.
+void ShowPluginMessage(const std::string&) {}
 
 namespace {
 
 constexpr int32_t kProgramNameLength = 24;  // what a host is shown of a program name
-
-void IgnoreMessage(const std::string&) {}
 
 bool WritesProgramName(VstInt32 opcode) { return opcode == effGetProgramName || opcode == effGetProgramNameIndexed; }
 
@@ -45,7 +46,6 @@ void FuzzCheckFailed(const char* file, int line, const char* condition, const ch
 
 void FuzzAttachLibrary() {
   static const bool attached = [] {
-    SetPluginMessageHandler(IgnoreMessage);
     LibraryAttach();
     return true;
   }();
@@ -53,6 +53,9 @@ void FuzzAttachLibrary() {
 }
 
 namespace {
+
+// The plug-in's main, linked in.
+AEffect* VSTCALLBACK InProcessEntry(audioMasterCallback host) { return CreateEffectInstance(host); }
 
 kestrum::host::PluginEntryProc AttachedEntry() {
   FuzzAttachLibrary();

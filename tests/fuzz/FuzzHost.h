@@ -1,5 +1,5 @@
 // TFuzzInstance: one effect instance made in process through the plug-in's main, as the fuzz
-// targets and their seed writer drive it. Every call keeps the host's side of the interface
+// targets drive it. Every call keeps the host's side of the interface
 // (buffers of the sizes hosts give, blocks no longer than the announced block size), and every
 // answer is checked: a broken promise of the plug-in aborts, which libFuzzer reports as a crash.
 #pragma once
@@ -18,8 +18,8 @@
   ((condition) ? static_cast<void>(0) : FuzzCheckFailed(__FILE__, __LINE__, #condition, text))
 [[noreturn]] void FuzzCheckFailed(const char* file, int line, const char* condition, const char* text);
 
-// Library attach, once per process (the plug-in binary's loader hook does this), with plug-in
-// messages kept quiet: an error the effect catches is an answer, not a finding.
+// Library attach, once per process (the plug-in binary's loader hook does this). The plug-in's
+// messages are kept quiet: FuzzHost.cpp links a message box that drops them.
 void FuzzAttachLibrary();
 
 class TFuzzInstance {

@@ -9,7 +9,7 @@
 
 #include "gui/GraphicContainer.h"
 #include "gui/SystemObjectCount.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/gui/Pixels.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/support/FormHeadless.h"
 #include "gui/GraphicKnob.h"
 #include "tests/gui/BoundParams.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/gui/Pixels.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/PluginError.h"
 #include "gui/Picture.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/gui/Pixels.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "gui/GraphicLabel.h"
 #include "gui/GraphicText.h"
 #include "tests/gui/BoundParams.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/gui/Pixels.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <ostream>
 
+#include "generators/ReferenceRenders.h"
 #include "host/HostError.h"
-#include "tests/reference/ReferenceRenders.h"
 #include "tests/support/PluginUnderTest.h"
 
 namespace kestrum::reference {

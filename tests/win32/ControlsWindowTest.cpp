@@ -16,7 +16,7 @@
 #include "gui/GraphicList.h"
 #include "gui/GraphicText.h"
 #include "tests/gui/BoundParams.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/win32/WindowTestSupport.h"
 
 namespace {

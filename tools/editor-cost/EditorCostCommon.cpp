@@ -1,5 +1,5 @@
 // What editor_cost's tools share (EditorCostCommon.h).
-#include "tests/bench/editor_cost/EditorCostCommon.h"
+#include "editor-cost/EditorCostCommon.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "tests/bench/editor_cost/EditorCostCommon.h"
+#include "editor-cost/EditorCostCommon.h"
 
 namespace editor_cost {
 

@@ -1,7 +1,8 @@
-// fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/dispatcher, DIR/chunk and
-// DIR/picture, from real chunks of the effect (factory programs, the factory bank, a model
-// change), from call sequences a host makes and from small pictures of every form the skin
-// uses. tests/fuzz/corpus holds its output.
+// make_fuzz_seeds DIR: writes the seed inputs of the fuzz targets (tests/fuzz) into
+// DIR/dispatcher, DIR/chunk and DIR/picture, from real chunks of the effect (factory programs,
+// the factory bank, a model change), from call sequences a host makes and from small pictures of
+// every form the skin uses. tests/fuzz/corpus holds its output. The plug-in's code is linked in
+// (the fuzz tree builds no plug-in binary); its messages go to standard error.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,14 +12,21 @@
 
 #include "common/ChunkLayout.h"
 #include "common/LittleEndian.h"
+#include "frame/DAEffectX.h"
+#include "frame/PluginEntry.h"
+#include "host/HostCallback.h"
+#include "host/PluginInstance.h"
 #include "host/PresetFile.h"
-#include "tests/fuzz/FuzzHost.h"
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 
 namespace {
 
 using ChunkLayout::kProgramSize;
+using kestrum::host::ChunkKind;
 using TBytes = std::vector<uint8_t>;
+
+// The plug-in's main, linked in.
+AEffect* VSTCALLBACK LinkedEntry(audioMasterCallback host) { return CreateEffectInstance(host); }
 
 void PutInt32(TBytes& bytes, int32_t value) {
   bytes.resize(bytes.size() + 4);
@@ -139,19 +147,21 @@ std::vector<std::pair<std::string, TBytes>> DispatcherSeeds() {
 
 std::vector<std::pair<std::string, TBytes>> ChunkSeeds() {
   std::vector<std::pair<std::string, TBytes>> seeds;
-  TFuzzInstance instance;
+  LibraryAttach();
+  kestrum::host::HostCallback host;
+  const kestrum::host::PluginInstance instance(LinkedEntry, "the plug-in linked in", host);
   for (VstInt32 program : {0, 5, 11, 23}) {
-    instance.Dispatch(effSetProgram, 0, program);
+    instance.setProgram(program);
     const uint8_t flags = static_cast<uint8_t>(2 | (((program + 1) % 24) << 2));
-    seeds.emplace_back("program-" + std::to_string(program), WithFlags(flags, instance.GetChunk(true)));
+    seeds.emplace_back("program-" + std::to_string(program), WithFlags(flags, instance.chunk(ChunkKind::Program)));
   }
-  TBytes modelChanged = instance.GetChunk(true);
+  TBytes modelChanged = instance.chunk(ChunkKind::Program);
   modelChanged[ChunkLayout::kModelOffset] = 6;
   seeds.emplace_back("program-model-6", WithFlags(0x80 | 2, modelChanged));
   modelChanged[ChunkLayout::kModelOffset] = 0xee;
   seeds.emplace_back("program-model-out-of-range", WithFlags(2, modelChanged));
-  seeds.emplace_back("bank-factory", WithFlags(1 | (3 << 2), instance.GetChunk(false)));
-  TBytes shortBank = instance.GetChunk(false);
+  seeds.emplace_back("bank-factory", WithFlags(1 | (3 << 2), instance.chunk(ChunkKind::Bank)));
+  TBytes shortBank = instance.chunk(ChunkKind::Bank);
   shortBank.resize(shortBank.size() / 2);
   seeds.emplace_back("bank-half", WithFlags(0x80 | 2 | 1, shortBank));
   return seeds;

@@ -1,4 +1,4 @@
-#include "tests/reference/ReferenceRenders.h"
+#include "generators/ReferenceRenders.h"
 
 #include <algorithm>
 #include <cmath>

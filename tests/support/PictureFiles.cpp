@@ -1,4 +1,4 @@
-#include "tests/gui/PictureFiles.h"
+#include "tests/support/PictureFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "generators/ReferenceRenders.h"
 #include "host/HostError.h"
 #include "host/PluginLibrary.h"
-#include "tests/reference/ReferenceRenders.h"
 
 using namespace kestrum;
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::ofstream index(directory + "/index.txt", std::ios::trunc);
     index << "Reference renders: float32 little-endian, no header; mono input gives one output channel\n"
              "(the two outputs are identical), stereo input two, interleaved. Made by\n"
-             "make_reference_renders (tests/reference) from " << argv[3] << ".\n"
+             "make_reference_renders (tools/generators) from " << argv[3] << ".\n"
              "Input: per channel two partials (left 110 + 2750 Hz, right 165 + 4100 Hz) and a faint noise,\n"
              "rising from about -20 to -1 dBFS; noise floor seeded with "
           << reference::kNoiseSeed << "; blocks of 512, 37, 256, 1, 300 frames in turn\n"

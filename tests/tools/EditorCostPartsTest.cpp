@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/bench/editor_cost/EditorCostCommon.h"
-#include "tests/bench/editor_cost/PutImageRequest.h"
+#include "editor-cost/EditorCostCommon.h"
+#include "editor-cost/PutImageRequest.h"
 
 namespace editor_cost {
 

@@ -1,4 +1,4 @@
-#include "tests/bench/editor_cost/PutImageRequest.h"
+#include "editor-cost/PutImageRequest.h"
 
 #include <algorithm>
 #include <cstring>

@@ -31,15 +31,16 @@
 #include <thread>
 #include <vector>
 
+#include "editor-cost/EditorCostCommon.h"
+#include "editor-cost/PutImageRequest.h"
 #include "editor/FrmEditor.h"
 #include "frame/PluginEntry.h"
+#include "frame/VSTWrapper.h"
 #include "gui/SystemObjectCount.h"
 #include "host/HostCallback.h"
 #include "host/PluginLibrary.h"
 #include "params/VSTDataModule.h"
 #include "params/VSTParameterHost.h"
-#include "tests/bench/editor_cost/EditorCostCommon.h"
-#include "tests/bench/editor_cost/PutImageRequest.h"
 #include "tests/support/TestHost.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
@@ -321,20 +322,17 @@ long long PrivateBytes() {
 // The plug-in linked in, made as main makes it, with its editor's form kept as it opens, so the
 // bench can mark the whole canvas stale as the Windows tool does.
 TFormEditor* gLinkedForm = nullptr;
-std::unique_ptr<TVSTDataModule> DataModuleKeepingItsForm() {
-  std::unique_ptr<TVSTDataModule> module = DefaultInstanceFactory().CreateDataModule();
-  TVSTEffect* processor = module->EffectProcessor();
+AEffect* VSTCALLBACK LinkedEntry(audioMasterCallback host) {
+  AEffect* record = CreateEffectInstance(host);
+  if (!record) return nullptr;
+  TVSTEffect* processor = static_cast<TVSTEffectBase*>(record->object)->DataModule()->EffectProcessor();
   auto create = processor->OnCreateEditor;
   processor->OnCreateEditor = [create](TSysWindow parent) {
     std::unique_ptr<TEditorForm> form = create(parent);
     gLinkedForm = dynamic_cast<TFormEditor*>(form.get());
     return form;
   };
-  return module;
-}
-AEffect* VSTCALLBACK LinkedEntry(audioMasterCallback host) {
-  static const TInstanceFactory factory{DataModuleKeepingItsForm, DefaultInstanceFactory().CreateEffect};
-  return CreateEffectInstance(host, factory);
+  return record;
 }
 
 // The timer of the model list runs only while the list is open; and what the whole editor and

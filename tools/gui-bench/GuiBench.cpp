@@ -14,12 +14,12 @@
 #include <random>
 #include <vector>
 
+#include "gui-bench/SkinBench.h"
 #include "gui/Form.h"
 #include "gui/GraphicCanvas.h"
 #include "gui/GraphicElement.h"
 #include "gui/LinearBitmap.h"
 #include "tests/support/ParentWindow.h"
-#include "tests/bench/SkinBench.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/bench/SkinBench.h"
+#include "gui-bench/SkinBench.h"
 
 #include <algorithm>
 #include <chrono>

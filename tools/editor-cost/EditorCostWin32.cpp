@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor-cost/EditorCostCommon.h"
 #include "editor/FrmEditor.h"
 #include "frame/PluginEntry.h"
 #include "gui/SystemObjectCount.h"
@@ -33,7 +34,6 @@
 #include "host/HostCallback.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "tests/bench/editor_cost/EditorCostCommon.h"
 #include "tests/support/TestHost.h"
 
 namespace editor_cost {
