@@ -48,7 +48,17 @@ set(KESTRUM_CORE_SOURCES
   editor/FrmEditor.cpp
 )
 
-# Windows-only pieces of the core (message box).
+# The platform back ends (gui/Platform.h says what each gives the toolkit), one table: every
+# file that differs between platforms is listed here and nowhere else, and CMakeLists.txt's
+# "Platform back ends" block alone decides which program links which.
+#
+#   back end          view, world                          surface, text           system services
+#   Win32 (Windows)   PlatformWin32                        GdiCanvasWin32, LinearBitmapWin32   message box, locale
+#   X11 (Linux .so)   PlatformX11, DisplayX11, MouseInput  SoftwareCanvas + FreeType text      stderr, locale
+#   headless (tests)  tests/support/FormHeadless           SoftwareCanvas + stand-in blocks
+#   none (fuzzing)    PlatformNone (refuses a window)      SoftwareCanvas + stand-in blocks
+#
+# Windows has one back end, so its files go into the core.
 set(KESTRUM_WIN32_SOURCES
   frame/MessageBoxWin32.cpp
   common/LocaleWin32.cpp
@@ -56,8 +66,8 @@ set(KESTRUM_WIN32_SOURCES
   gui/GdiCanvasWin32.cpp
   gui/PlatformWin32.cpp
 )
-
-# Linux stand-ins for the Windows-only pieces.
+# What every Linux back end shares, in the core natively: the software surface on memory pixels,
+# messages on standard error, the locale.
 set(KESTRUM_POSIX_SOURCES
   frame/MessageBoxPosix.cpp
   common/LocalePosix.cpp
@@ -65,25 +75,19 @@ set(KESTRUM_POSIX_SOURCES
   gui/SoftwareCanvas.cpp
   gui/SoftwareText.cpp
 )
-
-# The Linux plug-in's form back end: a child of the host's X11 window with an event thread of its
-# own. Kept out of kestrum_core so that the native tests link their headless back end
-# (tests/support) instead.
-set(KESTRUM_X11_FORM_SOURCES
+# The Linux views and text engines, each an object library a program links one of.
+set(KESTRUM_X11_VIEW_SOURCES
   gui/PlatformX11.cpp
   gui/DisplayX11.cpp
   gui/MouseInputX11.cpp
 )
-
-# The fuzz targets' form back end: a form asked for is refused (they never have a display).
-set(KESTRUM_POSIX_FORM_SOURCES
+set(KESTRUM_NO_VIEW_SOURCES
   gui/PlatformNone.cpp
 )
-
-# The Linux plug-in's text engine: FreeType glyphs from fontconfig's faces. Kept out of
-# kestrum_core, as the form back end is, so that the native unit tests link the stand-in blocks
-# (KESTRUM_STAND_IN_TEXT_SOURCES) whose fixed metrics their layouts check.
-set(KESTRUM_POSIX_TEXT_SOURCES
+set(KESTRUM_HEADLESS_VIEW_SOURCES
+  tests/support/FormHeadless.cpp
+)
+set(KESTRUM_FREETYPE_TEXT_SOURCES
   gui/SoftwareTextFreeType.cpp
 )
 set(KESTRUM_STAND_IN_TEXT_SOURCES

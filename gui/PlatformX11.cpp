@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ constexpr int64_t kQuietHostMs = 1000;
 constexpr int64_t kSteadyHostMs = 1000;
 // How often the fallback looks at the host's idle calls while it does not drive.
 constexpr int64_t kWatchMs = 50;
+// Its stack: enough for a paint's deepest calls (FreeType's rendering among them).
+constexpr size_t kFallbackStackBytes = 1024 * 1024;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -150,6 +153,11 @@ class TViewX11 final : public TPlatformView {
   // The earliest due time of a running timer, in SteadyMs; far ahead when none runs.
   int64_t NextTimerDue() const;
   // The fallback thread and the host's idle calls.
+  void StartFallback();
+  static void* FallbackEntry(void* view) {
+    static_cast<TViewX11*>(view)->RunFallback();
+    return nullptr;
+  }
   void RunFallback();
   bool HostDrives(int64_t now) const;
   void HandleEvents();
@@ -184,7 +192,11 @@ class TViewX11 final : public TPlatformView {
   std::atomic<bool> FStopping{false};  // the events stop: no turn starts any more
   std::mutex FTurnMutex;               // held for a turn
   std::atomic<std::thread::id> FTurnThread{};
-  std::thread FFallback;
+  // A POSIX thread rather than std::thread: started without handing it heap state, it never
+  // touches the allocator while it only watches, so it leaves no allocator arena of its own in
+  // the host's process.
+  pthread_t FFallback{};
+  bool FFallbackRunning = false;  // the host's thread (or the library's exit) only
   std::atomic<bool> FFallbackStop{false};
   int64_t FShownAtMs = 0;
   bool FHostOwns = false;
@@ -323,12 +335,7 @@ void TViewX11::Show() {
   // Until a turn adopts it, no thread is the window's: what the opening thread changes next is
   // painted by the first turn.
   TFormEvents::LeaveWindowThread(FForm);
-  try {
-    FFallback = std::thread([this] { RunFallback(); });
-  } catch (const std::system_error&) {
-    // Not fatal: a host that calls idle drives the editor without it.
-    Complain("the editor has no thread left to watch for a host that never calls idle.");
-  }
+  StartFallback();
 }
 
 void TRunningEditors::Add(TViewX11* editor) {
@@ -402,7 +409,7 @@ void TViewX11::Update(uint32_t timeoutMs) {
   // The host drives steadily: the fallback's watch ends (its thread only waits, never long), and
   // the host's thread stays the window's between its idle calls too, so what it changes there
   // is marked at once rather than left for the next turn.
-  if (FFallback.joinable() && now - FIdleSinceMs.load() >= kSteadyHostMs) {
+  if (FFallbackRunning && now - FIdleSinceMs.load() >= kSteadyHostMs) {
     StopFallback();
     FHostOwns = true;
   }
@@ -538,11 +545,12 @@ void TViewX11::StopEvents() {
 }
 
 void TViewX11::StopFallback() {
-  if (!FFallback.joinable() || std::this_thread::get_id() == FFallback.get_id()) return;
+  if (!FFallbackRunning || pthread_equal(pthread_self(), FFallback)) return;
   TRunningEditors::Remove(this);
   FFallbackStop.store(true);
   Wake();
-  FFallback.join();
+  pthread_join(FFallback, nullptr);
+  FFallbackRunning = false;
 }
 
 template <typename TWork>
@@ -572,6 +580,16 @@ void TViewX11::Turn() {
   if (FHostOwns) return;
   TFormEvents::LeaveWindowThread(FForm);
   FTurnThread.store(std::thread::id());
+}
+
+void TViewX11::StartFallback() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kFallbackStackBytes);
+  FFallbackRunning = pthread_create(&FFallback, &attributes, &TViewX11::FallbackEntry, this) == 0;
+  pthread_attr_destroy(&attributes);
+  // Not fatal: a host that calls idle drives the editor without it.
+  if (!FFallbackRunning) Complain("the editor has no thread left to watch for a host that never calls idle.");
 }
 
 bool TViewX11::HostDrives(int64_t now) const {
