@@ -23,8 +23,9 @@ namespace {
 
 constexpr VstInt32 kDrive = 0;
 constexpr int kKinds = static_cast<int>(TSystemObjectKind::Count);
-const char* const kKindNames[kKinds] = {"device contexts", "bitmaps", "pens", "brushes",
-                                        "fonts", "regions", "windows", "timers"};
+const char* const kKindNames[] = {"device contexts", "bitmaps", "pens",    "brushes", "fonts",
+                                  "regions",         "windows", "timers", "displays"};
+static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == kKinds, "a name for every kind");
 
 // The process's private bytes: its commit charge, which under Wine is its anonymous resident
 // memory and so also holds what the system's own side allocates for our windows and drawing.
