@@ -6,6 +6,7 @@
 #undef PostMessage  // TForm has its own
 
 #include <mutex>
+#include <set>
 
 #include "common/PluginError.h"
 #include "common/StackAlign.h"
@@ -85,6 +86,7 @@ class TFormBackendWin32 : public TFormBackend {
     // Messages that still arrive while the window goes must not reach the dying form.
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     // Destroying the window ends its timers.
+    for (size_t running = FTimers.size(); running > 0; --running) TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
     // The host may have destroyed its window, and ours with it, already.
     if (DestroyWindow(FWindow) || !IsWindow(FWindow)) TSystemObjectCount::Deleted(TSystemObjectKind::Window);
     ReleaseClass();
@@ -105,8 +107,12 @@ class TFormBackendWin32 : public TFormBackend {
   void StartTimer(uint32_t id, uint32_t milliseconds) override {
     if (!SetTimer(FWindow, SystemTimerId(id), milliseconds, nullptr))
       throw EPluginError("The editor's window cannot start its timer.");
+    if (FTimers.insert(id).second) TSystemObjectCount::Made(TSystemObjectKind::Timer);
   }
-  void StopTimer(uint32_t id) override { KillTimer(FWindow, SystemTimerId(id)); }
+  void StopTimer(uint32_t id) override {
+    KillTimer(FWindow, SystemTimerId(id));
+    if (FTimers.erase(id)) TSystemObjectCount::Deleted(TSystemObjectKind::Timer);
+  }
   bool Post(uint32_t message, intptr_t wParam, intptr_t lParam) override {
     return PostMessageW(FWindow, WM_USER + message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
   }
@@ -152,6 +158,7 @@ class TFormBackendWin32 : public TFormBackend {
 
  private:
   HWND FWindow = nullptr;
+  std::set<uint32_t> FTimers;  // the view's timers running, counted as the system's objects
   bool FPassingKey = false;  // a key is on its way to the host (window's thread)
 };
 
