@@ -76,11 +76,13 @@ void Complain(const std::string& text) {
 
 class TViewX11;
 
-// Editors whose fallback threads run (hosts that never call idle). A host that exits (or unloads
-// the plug-in) without closing such an editor runs the library's static destructors while its
-// thread may still paint with the skin and fonts they free; a static object made once the skin
-// and the text engine exist, at the first fallback's start, goes before them and stops every
-// fallback thread first. Editors the host drives need nothing: no thread of ours runs then.
+// Editors whose fallback threads run, watching the host's idle calls or driving for a host that
+// never calls idle. A host that exits (or unloads the plug-in) without closing such an editor
+// runs the library's static destructors, and unmaps its code, while the thread may still paint
+// with the skin and fonts they free or wake from its watch; a static object made once the skin
+// and the text engine exist, at the first editor's show, goes before them and stops every
+// fallback thread first. Editors the host has driven steadily need nothing: their fallback
+// thread has ended.
 class TRunningEditors {
  public:
   static void Add(TViewX11* editor);
@@ -335,7 +337,10 @@ void TViewX11::Show() {
   // Until a turn adopts it, no thread is the window's: what the opening thread changes next is
   // painted by the first turn.
   TFormEvents::LeaveWindowThread(FForm);
+  // Watching or driving, the thread is stopped before the library's statics go.
+  TRunningEditors::Add(this);
   StartFallback();
+  if (!FFallbackRunning) TRunningEditors::Remove(this);
 }
 
 void TRunningEditors::Add(TViewX11* editor) {
@@ -600,16 +605,15 @@ bool TViewX11::HostDrives(int64_t now) const {
 
 // The fallback thread: watches the host's idle calls and drives the editor while there are none.
 void TViewX11::RunFallback() {
-  bool registered = false;
+  bool told = false;
   while (!FFallbackStop.load()) {
     const int64_t now = SteadyMs();
     if (HostDrives(now)) {
       WaitForWork(now + kWatchMs, false);
       continue;
     }
-    if (!registered) {
-      TRunningEditors::Add(this);  // from now on it paints: stopped before the library's statics go
-      registered = true;
+    if (!told) {
+      told = true;
       Complain("the host sends no effEditIdle; the editor runs on a thread of its own until it does.");
     }
     {
