@@ -152,7 +152,8 @@ class TViewX11 final : public TPlatformView {
   // A turn: everything pending, on the calling thread (under FTurnMutex).
   void Turn();
   void FireDueTimers();
-  // The earliest due time of a running timer, in SteadyMs; far ahead when none runs.
+  // The earliest due time of a running timer, in SteadyMs; far ahead when none runs. Under
+  // FTurnMutex once shown.
   int64_t NextTimerDue() const;
   // The fallback thread and the host's idle calls.
   void StartFallback();
@@ -418,12 +419,14 @@ void TViewX11::Update(uint32_t timeoutMs) {
     StopFallback();
     FHostOwns = true;
   }
+  int64_t due;
   {
     std::lock_guard<std::mutex> turn(FTurnMutex);  // a fallback turn under way ends first
     Turn();
+    due = NextTimerDue();  // the timers are the turn's: read under its lock
   }
   if (timeoutMs == 0) return;
-  WaitForWork(std::min(now + int64_t{timeoutMs}, NextTimerDue()), true);
+  WaitForWork(std::min(now + int64_t{timeoutMs}, due), true);
   std::lock_guard<std::mutex> turn(FTurnMutex);
   Turn();
 }
@@ -606,6 +609,7 @@ bool TViewX11::HostDrives(int64_t now) const {
 // The fallback thread: watches the host's idle calls and drives the editor while there are none.
 void TViewX11::RunFallback() {
   bool told = false;
+  int64_t due = 0;
   while (!FFallbackStop.load()) {
     const int64_t now = SteadyMs();
     if (HostDrives(now)) {
@@ -621,8 +625,9 @@ void TViewX11::RunFallback() {
       // An idle call may have come while this thread waited for the lock.
       if (FFallbackStop.load() || HostDrives(SteadyMs())) continue;
       Turn();
+      due = NextTimerDue();  // the timers are the turn's: read under its lock
     }
-    WaitForWork(std::min(NextTimerDue(), SteadyMs() + kWatchMs), true);
+    WaitForWork(std::min(due, SteadyMs() + kWatchMs), true);
   }
 }
 
